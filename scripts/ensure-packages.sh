@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing; does nothing when all are there.
+# Usage: scripts/ensure-packages.sh run|test
+set -euo pipefail
+
+runtime=(cmake g++ make pkg-config qt6-base-dev libgl-dev libspng-dev zlib1g-dev
+         gettext qt6-translations-l10n)
+testing=(googletest libgtest-dev libgmock-dev xvfb x11-apps xauth)
+bench=(libbenchmark-dev imagemagick graphicsmagick python3-pil hyperfine time)
+
+wanted=("${runtime[@]}")
+case "${1:-run}" in
+  test) wanted+=("${testing[@]}") ;;
+  bench) wanted+=("${testing[@]}" "${bench[@]}") ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

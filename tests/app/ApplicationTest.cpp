@@ -1,0 +1,58 @@
+#include "app/VexeltoApplication.h"
+#include "app/VexeltoMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <stdexcept>
+
+using namespace vexelto;
+
+namespace {
+
+class ThrowingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        if (++presses == 1)
+            throw std::runtime_error("disk on fire");
+    }
+};
+
+struct ReporterCapture {
+    QStringList seen;
+    ReporterCapture()
+    {
+        VexeltoApplication::setErrorReporter([this](const QString& m) { seen << m; });
+    }
+    ~ReporterCapture() { VexeltoApplication::setErrorReporter({}); }
+};
+
+} // namespace
+
+TEST(Application, ErrorFromEventHandlerIsReportedAndProgramRunsOn)
+{
+    ReporterCapture capture;
+    ThrowingButton button(QStringLiteral("Convert"));
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_EQ(capture.seen, QStringList{QStringLiteral("disk on fire")});
+
+    // The next event reaches the same widget normally.
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(button.presses, 2);
+    EXPECT_EQ(capture.seen.size(), 1);
+}
+
+TEST(MainForm, HasDesignedTitleAndSize)
+{
+    TMainForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Vexelto"));
+    EXPECT_EQ(form.size(), QSize(419, 400));
+    EXPECT_EQ(form.objectName(), QStringLiteral("MainForm"));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return m_dir.path(); }
+    // Absolute path of a name inside the folder.
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    // Creates (or replaces) a file with the given bytes; returns its path.
+    QString write(const QString& name, const QByteArray& bytes) const;
+    QString mkdir(const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_hadValue;
+    QByteArray m_old;
+};
