@@ -1,0 +1,68 @@
+#pragma once
+
+// The PNG → BMP pipeline of one file. No Qt here: the engine, the CLI and the
+// benchmarks use it without a display. Paths are UTF-8.
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vexelto::imaging {
+
+// Output depth; the numbers are stored in settings files.
+enum class PixelFormat : std::uint8_t { pf8bit = 3, pf24bit = 6, pf32bit = 7 };
+
+enum class Dither : std::uint8_t { FloydSteinberg, None };
+
+// Raised for every failure; the message names the file and the defect,
+// for example "x.png: not a PNG file".
+class ImagingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ConvertOptions {
+    std::uint32_t background = 0x808080; // 0x00BBGGRR
+    PixelFormat format = PixelFormat::pf24bit;
+    Dither dither = Dither::FloydSteinberg;
+    // Largest number of bytes one conversion may hold (decoded rows, the BMP
+    // image, quantizer tables); larger images are refused before decoding.
+    std::uint64_t memoryLimit = std::uint64_t{2} << 30;
+};
+
+struct PngHeader {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// An image composited over the background: top-down rows of B, G, R bytes,
+// width * 3 bytes each, no padding.
+struct Bitmap {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> bgr;
+};
+
+// Reads only the header; throws ImagingError for a file that is not a PNG.
+PngHeader ReadPngHeader(const std::string& path);
+
+// Bytes that converting an image of this size to this format holds at its
+// peak; the run engine budgets its workers with it.
+std::uint64_t ConversionPeakBytes(std::uint32_t width, std::uint32_t height, PixelFormat format);
+
+// Decodes a PNG file and draws it over the background colour.
+Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options);
+
+// The whole conversion of one file: the finished BMP file's bytes.
+std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const ConvertOptions& options);
+
+// Encodes a composited bitmap as a BMP file in memory.
+std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, PixelFormat format, Dither dither);
+
+// Writes to a temporary file in the target's folder and renames it over the
+// target: a failure leaves no partial file and keeps the old one.
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+} // namespace vexelto::imaging
