@@ -1,0 +1,96 @@
+#pragma once
+
+#include "imaging/Imaging.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace vexelto {
+
+struct RunSettings {
+    QString maskList;   // ";"-separated names or masks
+    QString pngFolder;  // searched for the masks
+    QString bmpFolder;  // target; may hold "%SubDir%"
+    imaging::ConvertOptions options; // options.memoryLimit bounds all workers together
+    unsigned jobs = 0;  // worker threads; 0: one per core
+    bool keepGoing = false; // report a failing file and go on with the next
+};
+
+struct RunCounts {
+    int listed = 0;   // entries of the file list
+    int written = 0;  // BMP files written
+    int skipped = 0;  // gone or empty when their turn came
+    int failed = 0;
+    bool cancelled = false;
+    bool stoppedOnError = false;
+};
+
+// One batch conversion. prepare() does what comes before the first file
+// (target, question, folder creation, file list) on the calling thread; then
+// start() converts without blocking (events reach this object's thread through
+// its event loop) or exec() converts and returns at the end. Either way files
+// are converted in parallel and written strictly in list order, and the first
+// failure stops the run: earlier files stay written, later ones are not.
+class ConversionRun : public QObject {
+    Q_OBJECT
+public:
+    enum class Preparation {
+        NothingToDo,      // empty mask list
+        Declined,         // the target is missing and was not to be created
+        TargetNotCreated, // creating the target failed
+        Ready,            // files() holds the list, possibly empty
+    };
+    // Asked when the target folder is missing; question is the translated text.
+    using ConfirmCreate = std::function<bool(const QString& question, const QString& target)>;
+
+    explicit ConversionRun(RunSettings settings, QObject* parent = nullptr);
+    ~ConversionRun() override;
+
+    void setConfirmCreate(ConfirmCreate confirm) { m_confirm = std::move(confirm); }
+
+    // Throws the path helpers' error for an empty target ("Unable to create directory").
+    Preparation prepare();
+    QString target() const { return m_target; }
+    const QStringList& files() const { return m_files; }
+
+    void start();
+    RunCounts exec();
+    bool isRunning() const { return m_running; }
+
+    // Stops between files; what is written stays written.
+    void cancel() noexcept { m_cancel.store(true); }
+
+signals:
+    void started(int count);
+    void converting(int index, const QString& path);
+    void converted(int index, const QString& outputPath);
+    void skipped(int index, const QString& reason);
+    void failed(int index, const QString& message);
+    void finished(const vexelto::RunCounts& counts);
+
+private:
+    void commitAll();
+    // Emits on this object's thread: at once when running there, else queued.
+    void deliver(std::function<void()> emitEvent);
+    unsigned workerCount() const;
+
+    const RunSettings m_settings;
+    ConfirmCreate m_confirm;
+    QString m_target;
+    QStringList m_files;
+    bool m_prepared = false;
+    bool m_running = false;
+    bool m_async = false;
+    RunCounts m_counts;
+    std::atomic<bool> m_cancel{false};
+    std::thread m_committer;
+};
+
+} // namespace vexelto
+
+Q_DECLARE_METATYPE(vexelto::RunCounts)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vexelto {
+
+// True when name matches mask: "*" any run of characters, "?" exactly one,
+// letter case ignored.
+bool MatchesMask(const QString& name, const QString& mask);
+
+// Sorts names the way a case-insensitive directory shows them; names that
+// differ only in case keep a fixed order.
+void SortNamesCaseInsensitively(QStringList& names);
+
+// Appends the full path of every file matching mask to list. The mask is joined
+// to folder first; a mask with a folder part (sub/*.png, an absolute path) is
+// searched in that folder and its matches are joined to it. Folders are never
+// listed, hidden files are. Within one mask the names are sorted
+// case-insensitively.
+void CollectMatchingFiles(const QString& folder, const QString& mask, QStringList& list);
+
+// The file list of a run: every ";"-separated item of maskList in order;
+// a file matched by two items is listed twice.
+QStringList CollectFileList(const QString& folder, QString maskList);
+
+} // namespace vexelto

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace vexelto {
+
+struct RunCounts;
+
+// The run's own texts, translated. Placeholders are filled after translation so
+// that the catalogue keys stay as stored.
+QString CreateTargetQuestion(const QString& target);
+QString ConvertingText();
+QString NoMatchingImagesText();
+// "Converted:" after a run that wrote its only file, else "%u images converted!"
+// with the number of files written.
+QString FinishedText(const RunCounts& counts);
+
+// Replaces the first occurrence of placeholder in format by value.
+QString FillPlaceholder(const QString& format, const QString& placeholder, const QString& value);
+
+} // namespace vexelto

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "imaging/Imaging.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace vexelto {
+
+struct CliOptions {
+    enum class Action { Convert, ShowHelp, ShowVersion };
+    Action action = Action::Convert;
+    QString pngFolder;
+    QString bmpFolder; // empty: the PNG folder
+    QString masks = QStringLiteral("*.png");
+    std::uint32_t background = 0x808080; // 0x00BBGGRR
+    imaging::PixelFormat format = imaging::PixelFormat::pf24bit;
+    imaging::Dither dither = imaging::Dither::FloydSteinberg;
+    unsigned jobs = 0; // 0: one per core
+    std::uint64_t maxMemory = std::uint64_t{2} << 30;
+    QString language; // empty: from the environment
+    bool yes = false;
+    bool keepGoing = false;
+    bool quiet = false;
+};
+
+struct CliParse {
+    std::optional<CliOptions> options;
+    QString error; // why the arguments are unusable, when options is empty
+};
+
+// arguments[0] is the program name.
+CliParse ParseCliArguments(const QStringList& arguments);
+
+// "#RRGGBB" (letters in any case) as 0x00BBGGRR.
+std::optional<std::uint32_t> ParseColor(const QString& text);
+
+// A positive number of bytes, optionally followed by K, M or G (powers of 1024).
+std::optional<std::uint64_t> ParseByteCount(const QString& text);
+
+QString CliHelpText();
+
+} // namespace vexelto

@@ -1,0 +1,242 @@
+#include "cli/CliRun.h"
+
+#include "app/run/ConversionRun.h"
+#include "app/run/RunTexts.h"
+#include "cli/CliOptions.h"
+#include "cli/Terminal.h"
+#include "localization/Translation.h"
+#include "support/PathUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#ifndef VEXELTO_VERSION_TEXT
+#define VEXELTO_VERSION_TEXT "0"
+#endif
+
+namespace vexelto {
+
+namespace {
+
+constexpr int exitOk = 0;
+constexpr int exitFailed = 1;
+constexpr int exitUsage = 2;
+constexpr int exitInterrupted = 130;
+
+const char* const programName = "vexelto-cli";
+
+void Print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void PrintError(const QString& text)
+{
+    Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(programName), text));
+}
+
+int UsageError(const QString& reason)
+{
+    PrintError(reason);
+    Print(stderr, QStringLiteral("Try '%1 --help' for more information.\n").arg(QLatin1String(programName)));
+    return exitUsage;
+}
+
+// A one-line bar on a terminal, redrawn in place.
+class ProgressBar {
+public:
+    ProgressBar(bool enabled, int total) : m_enabled(enabled), m_total(total) {}
+
+    void show(int done, const QString& path)
+    {
+        if (!m_enabled)
+            return;
+        const int width = TerminalWidth(stderr);
+        constexpr int barWidth = 24;
+        const int filled = m_total > 0 ? barWidth * done / m_total : 0;
+        QString line = QStringLiteral("%1 [%2%3] %4/%5 ")
+                           .arg(ConvertingText(), QString(filled, u'#'), QString(barWidth - filled, u'.'))
+                           .arg(done)
+                           .arg(m_total);
+        line += QFileInfo(path).fileName();
+        if (line.size() >= width)
+            line.truncate(std::max(0, width - 1));
+        m_line = line;
+        Print(stderr, QStringLiteral("\r\x1b[K") + line);
+    }
+    // Clears the bar so that a message can be printed, then redraws it.
+    template <typename Fn>
+    void around(Fn print)
+    {
+        if (m_enabled && !m_line.isEmpty())
+            Print(stderr, QStringLiteral("\r\x1b[K"));
+        print();
+        if (m_enabled && !m_line.isEmpty())
+            Print(stderr, m_line);
+    }
+    void clear()
+    {
+        if (m_enabled && !m_line.isEmpty())
+            Print(stderr, QStringLiteral("\r\x1b[K"));
+        m_line.clear();
+    }
+
+private:
+    bool m_enabled;
+    int m_total;
+    QString m_line;
+};
+
+std::atomic<ConversionRun*> g_activeRun{nullptr};
+std::atomic<bool> g_interrupted{false};
+
+void OnInterrupt()
+{
+    g_interrupted.store(true);
+    if (ConversionRun* run = g_activeRun.load())
+        run->cancel();
+}
+
+bool AskOnTerminal(const QString& question)
+{
+    QString text = question;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Print(stderr, text + QStringLiteral(" [y/N] "));
+    std::string answer;
+    if (!std::getline(std::cin, answer))
+        return false;
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+int Convert(const CliOptions& options)
+{
+    const QString pngFolder = QDir::cleanPath(QDir::current().absoluteFilePath(options.pngFolder));
+    if (!FolderExists(pngFolder))
+        return UsageError(QStringLiteral("PNG folder not found: %1").arg(options.pngFolder));
+
+    RunSettings settings;
+    settings.maskList = options.masks;
+    settings.pngFolder = pngFolder;
+    settings.bmpFolder = options.bmpFolder.isEmpty() ? pngFolder : options.bmpFolder;
+    settings.options.background = options.background;
+    settings.options.format = options.format;
+    settings.options.dither = options.dither;
+    settings.options.memoryLimit = options.maxMemory;
+    settings.jobs = options.jobs;
+    settings.keepGoing = options.keepGoing;
+
+    ConversionRun run(settings);
+    const bool canAsk = IsTerminal(stdin) && IsTerminal(stderr);
+    run.setConfirmCreate([&](const QString& question, const QString&) {
+        if (options.yes)
+            return true;
+        return canAsk && AskOnTerminal(question);
+    });
+
+    ConversionRun::Preparation preparation;
+    try {
+        preparation = run.prepare();
+    } catch (const std::exception& e) {
+        PrintError(QString::fromUtf8(e.what()) + QStringLiteral(": '%1'").arg(run.target()));
+        return exitFailed;
+    }
+    switch (preparation) {
+    case ConversionRun::Preparation::NothingToDo:
+        return exitOk;
+    case ConversionRun::Preparation::Declined:
+        if (canAsk || options.yes)
+            PrintError(QStringLiteral("BMP folder not created: %1").arg(run.target()));
+        else
+            PrintError(QStringLiteral("BMP folder does not exist: %1 (use --yes to create it)").arg(run.target()));
+        return exitFailed;
+    case ConversionRun::Preparation::TargetNotCreated:
+        PrintError(QStringLiteral("cannot create the BMP folder %1").arg(run.target()));
+        return exitFailed;
+    case ConversionRun::Preparation::Ready:
+        break;
+    }
+
+    const QStringList& files = run.files();
+    if (files.isEmpty()) {
+        if (!options.quiet)
+            Print(stdout, NoMatchingImagesText() + u'\n');
+        return exitOk;
+    }
+
+    ProgressBar bar(!options.quiet && IsTerminal(stderr), static_cast<int>(files.size()));
+    const bool listFiles = !options.quiet && !IsTerminal(stderr);
+    int done = 0;
+    QObject::connect(&run, &ConversionRun::converting, [&](int, const QString& path) {
+        bar.show(done, path);
+        if (listFiles)
+            Print(stdout, ConvertingText() + u' ' + path + u'\n');
+    });
+    auto advance = [&](int index) { bar.show(++done, files.at(index)); };
+    QObject::connect(&run, &ConversionRun::converted, [&](int index, const QString&) { advance(index); });
+    QObject::connect(&run, &ConversionRun::skipped, [&](int index, const QString& reason) {
+        bar.around([&] { PrintError(QStringLiteral("%1: skipped: %2").arg(files.at(index), reason)); });
+        advance(index);
+    });
+    QObject::connect(&run, &ConversionRun::failed, [&](int index, const QString& message) {
+        bar.around([&] { PrintError(message); });
+        advance(index);
+    });
+
+    g_activeRun.store(&run);
+    RunCounts counts;
+    {
+        InterruptGuard guard(OnInterrupt);
+        if (g_interrupted.load())
+            run.cancel();
+        counts = run.exec();
+    }
+    g_activeRun.store(nullptr);
+    bar.clear();
+
+    if (!options.quiet) {
+        QString summary = FinishedText(counts);
+        if (counts.listed == 1 && counts.written == 1)
+            summary += u' ' + files.first();
+        Print(stdout, summary + u'\n');
+    }
+    if (counts.cancelled) {
+        PrintError(QStringLiteral("interrupted"));
+        return exitInterrupted;
+    }
+    return counts.failed > 0 ? exitFailed : exitOk;
+}
+
+} // namespace
+
+int RunCli(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QLatin1String(programName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VEXELTO_VERSION_TEXT));
+
+    const CliParse parse = ParseCliArguments(QCoreApplication::arguments());
+    if (!parse.options)
+        return UsageError(parse.error);
+    const CliOptions& options = *parse.options;
+    switch (options.action) {
+    case CliOptions::Action::ShowHelp:
+        Print(stdout, CliHelpText());
+        return exitOk;
+    case CliOptions::Action::ShowVersion:
+        Print(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(programName), QStringLiteral(VEXELTO_VERSION_TEXT)));
+        return exitOk;
+    case CliOptions::Action::Convert:
+        break;
+    }
+    UseLanguage(options.language);
+    return Convert(options);
+}
+
+} // namespace vexelto
