@@ -1,0 +1,175 @@
+#include "common/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+namespace {
+
+QByteArray TestPng(int seed, bool transparent = false)
+{
+    QImage image(5, 4, QImage::Format_ARGB32);
+    image.fill(transparent ? QColor(0, 0, 0, 0) : QColor(seed * 40 % 256, 90, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program with its standard streams on pipes (so: no terminal).
+Outcome RunCli(const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LANG", "C");
+    env.remove("LC_ALL");
+    env.remove("LC_MESSAGES");
+    env.remove("LANGUAGE");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VEXELTO_CLI_PATH), args);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QStringList Bmps(const QString& folder)
+{
+    return QDir(folder).entryList({"*.bmp"}, QDir::Files, QDir::Name);
+}
+
+class Cli : public testing::Test {
+protected:
+    TempDir src, out;
+};
+
+TEST_F(Cli, ConvertsAFolderAndReportsEachFileAndTheCount)
+{
+    src.write("a.png", TestPng(1));
+    src.write("B.PNG", TestPng(2));
+    src.write("note.txt", "x");
+    const Outcome r = RunCli({src.path(), out.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Converting: " + src.file("a.png") + "\nConverting: " + src.file("B.PNG") +
+                         "\n2 images converted!\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Bmps(out.path()), (QStringList{"B.bmp", "a.bmp"}));
+}
+
+TEST_F(Cli, OneFileNoMatchAndQuiet)
+{
+    src.write("a.png", TestPng(1));
+    Outcome r = RunCli({src.path()}); // BMP folder defaults to the PNG folder
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.endsWith("Converted: " + src.file("a.png") + "\n")) << r.out.toStdString();
+    EXPECT_EQ(Bmps(src.path()), QStringList{"a.bmp"});
+
+    r = RunCli({"-m", "*.gif", src.path(), out.path()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "No matching images found!\n");
+
+    r = RunCli({"-q", "-m", "*.png;*.png", src.path(), out.path()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Bmps(out.path()), QStringList{"a.bmp"});
+}
+
+TEST_F(Cli, OptionsReachTheConversion)
+{
+    src.write("t.png", TestPng(0, true));
+    const Outcome r = RunCli({"-q", "-b", "#FF8000", "-d", "32", "-j", "1", src.path(), out.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage bmp(out.file("t.bmp"));
+    ASSERT_FALSE(bmp.isNull());
+    EXPECT_EQ(bmp.depth(), 32);
+    EXPECT_EQ(QColor(bmp.pixel(2, 2)), QColor(255, 128, 0));
+}
+
+TEST_F(Cli, FailingFileStopsWithExitOneUnlessKeepGoing)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", "not an image at all");
+    src.write("c.png", TestPng(3));
+    Outcome r = RunCli({src.path(), out.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith("vexelto-cli: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("b.png")) << r.err.toStdString();
+    EXPECT_EQ(Bmps(out.path()), QStringList{"a.bmp"});
+
+    r = RunCli({"--keep-going", src.path(), out.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("b.png"));
+    EXPECT_TRUE(r.out.endsWith("2 images converted!\n")) << r.out.toStdString();
+    EXPECT_EQ(Bmps(out.path()), (QStringList{"a.bmp", "c.bmp"}));
+}
+
+TEST_F(Cli, EmptyFileIsSkippedWithAWarning)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", "");
+    const Outcome r = RunCli({src.path(), out.path()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(src.file("b.png") + ": skipped")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("1 images converted!\n")) << r.out.toStdString();
+}
+
+TEST_F(Cli, MissingTargetNeedsYesWithoutATerminal)
+{
+    src.write("a.png", TestPng(1));
+    const QString target = out.file("made/") + QFileInfo(src.path()).fileName();
+    Outcome r = RunCli({src.path(), out.file("made/%SubDir%")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(target) && r.err.contains("--yes")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out.file("made")));
+
+    r = RunCli({"--yes", src.path(), out.file("made/%SubDir%")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Bmps(target), QStringList{"a.bmp"});
+}
+
+TEST_F(Cli, TargetThatCannotBeMadeExitsOne)
+{
+    src.write("a.png", TestPng(1));
+    out.write("file", "in the way");
+    const Outcome r = RunCli({"-y", src.path(), out.file("file/sub")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(out.file("file/sub"))) << r.err.toStdString();
+}
+
+TEST_F(Cli, BadUsageExitsTwoWithAPointerToHelp)
+{
+    const QList<QStringList> cases{
+        {}, {"-d", "16", src.path()}, {"--nope", src.path()}, {src.path(), out.path(), "extra"},
+        {"-j", "0", src.path()}, {out.file("missing")},
+    };
+    for (const QStringList& args : cases) {
+        const Outcome r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("--help")) << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Cli, HelpAndVersion)
+{
+    Outcome r = RunCli({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("Usage: vexelto-cli [options] PNG_FOLDER [BMP_FOLDER]"));
+    r = RunCli({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("vexelto-cli ")) << r.out.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "cli/CliOptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace vexelto;
+
+namespace {
+
+CliParse Parse(QStringList args)
+{
+    args.prepend("vexelto-cli");
+    return ParseCliArguments(args);
+}
+
+TEST(CliOptions, DefaultsAndEveryOption)
+{
+    const CliParse plain = Parse({"pics"});
+    ASSERT_TRUE(plain.options);
+    EXPECT_EQ(plain.options->pngFolder, "pics");
+    EXPECT_EQ(plain.options->bmpFolder, "");
+    EXPECT_EQ(plain.options->masks, "*.png");
+    EXPECT_EQ(plain.options->background, 0x808080u);
+    EXPECT_EQ(plain.options->format, imaging::PixelFormat::pf24bit);
+    EXPECT_EQ(plain.options->jobs, 0u);
+    EXPECT_EQ(plain.options->maxMemory, std::uint64_t{2} << 30);
+
+    const CliParse full = Parse({"-m", "*.png;x?.PNG", "-b", "#FF8001", "-d", "8", "-j4", "--dither", "none", "-y",
+                                 "--keep-going", "--lang", "de", "--max-memory", "512M", "-q", "in", "out/%SubDir%"});
+    ASSERT_TRUE(full.options) << full.error.toStdString();
+    const CliOptions& o = *full.options;
+    EXPECT_EQ(o.masks, "*.png;x?.PNG");
+    EXPECT_EQ(o.background, 0x0180FFu); // 0x00BBGGRR
+    EXPECT_EQ(o.format, imaging::PixelFormat::pf8bit);
+    EXPECT_EQ(o.jobs, 4u);
+    EXPECT_EQ(o.dither, imaging::Dither::None);
+    EXPECT_TRUE(o.yes && o.keepGoing && o.quiet);
+    EXPECT_EQ(o.language, "de");
+    EXPECT_EQ(o.maxMemory, std::uint64_t{512} << 20);
+    EXPECT_EQ(o.bmpFolder, "out/%SubDir%");
+    EXPECT_EQ(Parse({"--depth=32", "in"}).options->format, imaging::PixelFormat::pf32bit);
+}
+
+TEST(CliOptions, BadUsageIsRejectedWithAReason)
+{
+    const QList<QStringList> bad{
+        {},
+        {"a", "b", "c"},
+        {"--frobnicate", "in"},
+        {"-d", "16", "in"},
+        {"-b", "red", "in"},
+        {"-b", "#12345", "in"},
+        {"-b", "#1234567", "in"},
+        {"-j", "0", "in"},
+        {"-j", "x", "in"},
+        {"--dither", "ordered", "in"},
+        {"--max-memory", "0", "in"},
+        {"--max-memory", "99999999999999999999", "in"},
+        {"--max-memory", "20000000000G", "in"},
+        {"-m", "", "in"},
+        {"-m"},
+        {""},
+    };
+    for (const QStringList& args : bad) {
+        const CliParse parse = Parse(args);
+        EXPECT_FALSE(parse.options) << args.join(' ').toStdString();
+        EXPECT_FALSE(parse.error.isEmpty()) << args.join(' ').toStdString();
+    }
+}
+
+TEST(CliOptions, ByteCountsAndColours)
+{
+    EXPECT_EQ(ParseByteCount("1"), 1u);
+    EXPECT_EQ(ParseByteCount("3k"), 3072u);
+    EXPECT_EQ(ParseByteCount("2G"), std::uint64_t{2} << 30);
+    EXPECT_FALSE(ParseByteCount("-1"));
+    EXPECT_FALSE(ParseByteCount("1T"));
+    EXPECT_EQ(ParseColor("#0000ff"), 0xFF0000u);
+    EXPECT_FALSE(ParseColor("0000ff"));
+}
+
+TEST(CliOptions, HelpAndVersionWinOverMissingFolders)
+{
+    EXPECT_EQ(Parse({"--help"}).options->action, CliOptions::Action::ShowHelp);
+    EXPECT_EQ(Parse({"-h"}).options->action, CliOptions::Action::ShowHelp);
+    EXPECT_EQ(Parse({"--version"}).options->action, CliOptions::Action::ShowVersion);
+}
+
+} // namespace
