@@ -30,15 +30,23 @@ TEST(OrderedPipeline, HandsOutcomesOutInIndexOrderWithinTheBudget)
     constexpr std::size_t count = 60;
     constexpr std::uint64_t budget = 1000;
     std::atomic<bool> cancel{false};
+    std::atomic<std::size_t> taken{0};
+    std::atomic<std::size_t> mostAhead{0};
     OrderedPipeline pipeline(
         count, 4, budget, [](std::size_t i) -> std::uint64_t { return 100 + (i % 5) * 50; },
-        [](std::size_t i) {
+        [&](std::size_t i) {
+            const std::size_t ahead = i - std::min(i, taken.load());
+            for (std::size_t seen = mostAhead; ahead > seen && !mostAhead.compare_exchange_weak(seen, ahead);)
+                ;
             Jitter(i);
             return Ready(50 + i % 7, static_cast<std::uint8_t>(i));
         },
         cancel);
     for (std::size_t i = 0; i < count; ++i) {
+        if (i % 10 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a slow disk now and then
         const auto outcome = pipeline.take(i);
+        taken = i + 1;
         ASSERT_TRUE(outcome);
         ASSERT_EQ(outcome->kind, JobOutcome::Kind::Ready);
         ASSERT_EQ(outcome->bytes.size(), 50 + i % 7);
@@ -47,6 +55,7 @@ TEST(OrderedPipeline, HandsOutcomesOutInIndexOrderWithinTheBudget)
     }
     EXPECT_LE(pipeline.peakReserved(), budget);
     EXPECT_GE(pipeline.peakReserved(), 200u); // more than one job was in flight
+    EXPECT_LE(mostAhead.load(), 2u * 4u);     // never far ahead of the caller
 }
 
 TEST(OrderedPipeline, JobLargerThanTheBudgetRunsAloneInsteadOfWaitingForever)

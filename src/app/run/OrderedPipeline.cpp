@@ -19,6 +19,7 @@ OrderedPipeline::OrderedPipeline(std::size_t count, unsigned workers, std::uint6
       m_cancel(cancel), m_held(count, 0), m_outcomes(count)
 {
     const std::size_t threads = std::min<std::size_t>(std::max(workers, 1u), std::max<std::size_t>(count, 1));
+    m_lookahead = 2 * threads;
     m_threads.reserve(threads);
     for (std::size_t t = 0; t < threads; ++t)
         m_threads.emplace_back([this] { workerLoop(); });
@@ -38,7 +39,7 @@ bool OrderedPipeline::halted() const
 
 bool OrderedPipeline::mayReserve(std::size_t index, std::uint64_t need) const
 {
-    if (m_reserveTurn != index)
+    if (m_reserveTurn != index || index >= m_nextTake + m_lookahead)
         return false;
     return m_reserved == 0 || (m_reserved <= m_budget && need <= m_budget - m_reserved);
 }
@@ -106,6 +107,9 @@ std::optional<JobOutcome> OrderedPipeline::take(std::size_t index)
         return std::nullopt;
     std::optional<JobOutcome> outcome = std::move(m_outcomes[index]);
     m_outcomes[index].reset();
+    m_nextTake = index + 1;
+    lock.unlock();
+    m_changed.notify_all();
     return outcome;
 }
 

@@ -27,7 +27,9 @@ struct JobOutcome {
 // a budget; once done its reservation shrinks to the bytes it holds, and the
 // caller releases them after it has used the outcome. Reservations are granted
 // in index order, and a job may always start when nothing else is held, so the
-// next outcome the caller waits for can never be starved by later ones.
+// next outcome the caller waits for can never be starved by later ones. Jobs
+// also run at most two per worker ahead of the caller, so a slow caller (a slow
+// disk) does not make finished files pile up to the whole budget.
 class OrderedPipeline {
 public:
     using Estimate = std::function<std::uint64_t(std::size_t index)>;
@@ -67,6 +69,8 @@ private:
     bool m_stopped = false;
     std::size_t m_nextJob = 0;
     std::size_t m_reserveTurn = 0;
+    std::size_t m_nextTake = 0;
+    std::size_t m_lookahead = 1;
     std::uint64_t m_reserved = 0;
     std::uint64_t m_peak = 0;
     std::vector<std::uint64_t> m_held;
