@@ -4,7 +4,9 @@
 
 namespace vexelto {
 
-// Numbers of the special folders the program asks for.
+// Numbers of the special folders the program asks for (the Windows headers
+// define the same numbers as macros).
+#ifndef CSIDL_DESKTOP
 inline constexpr int CSIDL_DESKTOP = 0;
 inline constexpr int CSIDL_PERSONAL = 5;
 inline constexpr int CSIDL_FAVORITES = 6;
@@ -13,6 +15,7 @@ inline constexpr int CSIDL_LOCAL_APPDATA = 28;
 inline constexpr int CSIDL_PROGRAM_FILES = 38;
 inline constexpr int CSIDL_PROFILE = 40;
 inline constexpr int CSIDL_PROGRAM_FILES_COMMON = 43;
+#endif
 
 // Fixes ProgramDir and ProgramName from the running executable and empties
 // VendorFolder. main() calls this before anything else.

@@ -58,7 +58,7 @@ QString CurrentComputerName()
     return QString::fromLocal8Bit(buffer.data());
 }
 
-QString ExpandEnvironmentStrings(const QString& text)
+QString ExpandEnvironmentVariables(const QString& text)
 {
     const QChar percent = QLatin1Char('%');
     QString result;

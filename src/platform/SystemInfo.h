@@ -15,6 +15,6 @@ QString CurrentComputerName();
 
 // Replaces every %NAME% whose variable is set in the process environment by
 // its value. A name that is not set stays as written, "%" signs included.
-QString ExpandEnvironmentStrings(const QString& text);
+QString ExpandEnvironmentVariables(const QString& text);
 
 } // namespace vexelto

@@ -140,14 +140,14 @@ QString AllUsersFolder()
 {
     // The expansion below cannot fail, so the system folder that stands in
     // for a failed expansion is never needed here.
-    return ExpandEnvironmentStrings(QStringLiteral("%ALLUSERSPROFILE%"));
+    return ExpandEnvironmentVariables(QStringLiteral("%ALLUSERSPROFILE%"));
 }
 
 QString PublicFolder()
 {
     if (!IsNtVersion4OrLater())
         return QString();
-    return ExpandEnvironmentStrings(QStringLiteral("%PUBLIC%"));
+    return ExpandEnvironmentVariables(QStringLiteral("%PUBLIC%"));
 }
 
 bool IsNtVersion4OrLater()

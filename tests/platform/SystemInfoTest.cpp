@@ -37,7 +37,7 @@ TEST(SystemInfoTest, EnvironmentExpansionLeavesUnsetNamesAsWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ExpandEnvironmentStrings(c.text), QString(c.expected));
+        EXPECT_EQ(ExpandEnvironmentVariables(c.text), QString(c.expected));
     }
 }
 
