@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,12 +67,15 @@ QStyle::StandardPixmap IconOf(TMsgDlgType type)
     }
 }
 
-int WidestLine(const QString& text, const QFontMetrics& metrics)
+// Rounded up from the fractional advances the label lays its text out with,
+// so that a line that should fit is not wrapped.
+int WidestLine(const QString& text, const QFont& font)
 {
-    int widest = 0;
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
         widest = qMax(widest, metrics.horizontalAdvance(line));
-    return widest;
+    return int(std::ceil(widest)) + 1;
 }
 
 // The window whose monitor dmMainForm means: the first visible main window.
@@ -165,6 +169,12 @@ QRect TargetWorkArea(TDefaultMonitor monitor, const MonitorSource& source)
     return PrimaryWorkArea(monitors);
 }
 
+Qt::WindowFlags DialogWindowFlags()
+{
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+           | Qt::WindowStaysOnTopHint;
+}
+
 QString MsgDlgButtonCaption(TMsgDlgBtn button)
 {
     return BuiltInText(kButtons[button].caption);
@@ -209,8 +219,7 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButto
 {
     setObjectName(QStringLiteral("MessageForm"));
     setWindowTitle(MsgDlgCaption(dlgType));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlags(DialogWindowFlags());
     setModal(true);
 
     auto* icon = new QLabel(this);
@@ -235,7 +244,7 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButto
     const QRect screen = PrimaryWorkArea(CurrentMonitors().Monitors());
     if (!screen.isEmpty())
         maxWidth = qMin(maxWidth, qMax(screen.width() / 2, 200));
-    text->setFixedWidth(qMax(1, qMin(WidestLine(text->text(), metrics), maxWidth)));
+    text->setFixedWidth(qMax(1, qMin(WidestLine(text->text(), text->font()), maxWidth)));
 
     auto* messageRow = new QHBoxLayout;
     messageRow->setSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 2);
@@ -271,6 +280,7 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButto
     layout->addLayout(buttonRow);
     layout->activate();
     adjustSize();
+    setFixedSize(size());
 }
 
 void TMessageForm::applyTitle(const QString& title)
@@ -280,7 +290,7 @@ void TMessageForm::applyTitle(const QString& title)
     setWindowTitle(title);
     const int needed = fontMetrics().horizontalAdvance(title) + 50;
     if (needed > width())
-        resize(needed, height());
+        setFixedWidth(needed);
 }
 
 void TMessageForm::keyPressEvent(QKeyEvent* event)

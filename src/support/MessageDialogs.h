@@ -56,6 +56,9 @@ void FitIntoWorkArea(int& X, int& Y, int Width, int Height,
 // The work area a dialog is centred in for the given target monitor.
 QRect TargetWorkArea(TDefaultMonitor monitor, const MonitorSource& monitors = CurrentMonitors());
 
+// A dialog frame with a title and a close button only, above other windows.
+Qt::WindowFlags DialogWindowFlags();
+
 // Caption and result of a button, and the button Escape presses in a set
 // (-1 when the set has none of Cancel, No and OK).
 QString MsgDlgButtonCaption(TMsgDlgBtn button);

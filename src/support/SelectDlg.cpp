@@ -124,8 +124,7 @@ bool PositionDialog(QWidget& Dialog, QPoint Pos, bool Above)
 TSelectDialog::TSelectDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SelectDialog"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlags(DialogWindowFlags());
 
     lbCaption = new QLabel(this);
     lbCaption->setObjectName(QStringLiteral("lbCaption"));

@@ -153,6 +153,20 @@ TEST(MessageForm, CustomTypeHasNoIconAndTheApplicationNameAsCaption)
     EXPECT_FALSE(error.findChild<QLabel*>("Image")->pixmap().isNull());
 }
 
+TEST(MessageForm, KeepsLinesThatFitAndWrapsVeryLongOnes)
+{
+    for (const char* text : {"Could not create directory:\r\n/root/forbidden!", "W", "iiiiiiiiiiiii lllll"}) {
+        TMessageForm form(QString::fromUtf8(text), mtError, mbOKOnly, mbOK);
+        auto* label = form.findChild<QLabel*>("Message");
+        EXPECT_EQ(label->heightForWidth(label->width()), label->heightForWidth(100000)) << text;
+    }
+    const QString longText = QString(QStringLiteral("word ")).repeated(200);
+    TMessageForm form(longText, mtError, mbOKOnly, mbOK);
+    auto* label = form.findChild<QLabel*>("Message");
+    EXPECT_LE(label->width(), label->fontMetrics().averageCharWidth() * 70);
+    EXPECT_GT(label->heightForWidth(label->width()), 4 * label->fontMetrics().height());
+}
+
 TEST(MessageForm, ShowsMarkupAsPlainText)
 {
     TMessageForm form(QStringLiteral("<b>folder</b>\r\nsecond line"), mtError, mbOKOnly, mbOK);
