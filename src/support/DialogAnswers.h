@@ -18,6 +18,7 @@ struct ShownDialog {
     QString text;            // the message or prompt
     QStringList buttons;     // button captions, left to right
     QString option;          // caption of an extra check box, empty when none
+    bool optionChecked = false;  // whether that box would start ticked
     int focusedButton = -1;  // index into buttons of the button with the focus
     bool answered = false;   // false when no answer was queued (the fallback was used)
 };

@@ -57,6 +57,7 @@ ShownDialog RecordOf(const QString& title, const QString& caption, TMsgDlgType t
     record.buttons = buttons;
     record.buttons.append(CancelCaption(defaultButton));
     record.option = option;
+    record.optionChecked = !option.isEmpty() && BoxTicked(preSelection);
     record.focusedButton = FocusedButton(preSelection, int(buttons.size()));
     return record;
 }

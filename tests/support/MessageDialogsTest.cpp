@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 
 namespace vexelto {
 namespace {
@@ -65,6 +66,24 @@ TEST(FitIntoWorkArea, LeavesThePointAloneWithoutMonitors)
     int y = 9000;
     FitIntoWorkArea(x, y, 100, 100, none);
     EXPECT_EQ(QPoint(x, y), QPoint(-5, 9000));
+}
+
+TEST(Monitors, ScreensListThePrimaryFirstAndTestsCanReplaceThem)
+{
+    const std::vector<MonitorArea> screens = ScreenMonitorSource().Monitors();
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.front().workArea, QGuiApplication::primaryScreen()->availableGeometry());
+    EXPECT_EQ(screens.front().bounds, QGuiApplication::primaryScreen()->geometry());
+    {
+        ScopedMonitorSource outer(kTwoMonitors);
+        const FixedMonitorSource single({{QRect(0, 0, 640, 480), QRect(0, 0, 640, 480)}});
+        {
+            ScopedMonitorSource inner(single);
+            EXPECT_EQ(CurrentMonitors().Monitors().size(), 1u);
+        }
+        EXPECT_EQ(CurrentMonitors().Monitors().size(), 2u);
+    }
+    EXPECT_EQ(PrimaryWorkArea(CurrentMonitors().Monitors()), screens.front().workArea);
 }
 
 TEST(MessageButtons, DefaultAndEscapeFollowTheTableOrderOfPreference)

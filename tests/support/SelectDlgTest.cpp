@@ -366,6 +366,8 @@ TEST(SelectOptionTest, AnswersThroughTheSeamAndRecordsTheDialog)
     EXPECT_EQ(shown[1].buttons, QStringList({"A", "Stop"}));
     EXPECT_EQ(shown[1].option, QStringLiteral("Box"));
     EXPECT_EQ(shown[1].focusedButton, 0);
+    EXPECT_TRUE(shown[1].optionChecked);
+    EXPECT_FALSE(shown[0].optionChecked);
     EXPECT_FALSE(shown[1].answered);
     EXPECT_EQ(testing::LiveTopLevels<TSelectDialog>(), 0);
 }
