@@ -187,6 +187,19 @@ QByteArray singleLine(const QString& text)
     return bytes;
 }
 
+// Reading drops surrounding blanks and one pair of quotes; quoting such a
+// value keeps it intact, and readers of the format see the same text.
+QByteArray valueText(const QString& value)
+{
+    const QByteArray bytes = singleLine(value);
+    if (bytes.isEmpty())
+        return bytes;
+    const bool padded = bytes.trimmed().size() != bytes.size();
+    if (padded || unquote(bytes).size() != bytes.size())
+        return '"' + bytes + '"';
+    return bytes;
+}
+
 void save(const QString& fileName, IniText& ini)
 {
     QSaveFile file(fileName);
@@ -301,14 +314,14 @@ bool TIniFile::SectionExists(const QString& section) const
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     IniText ini = loadForWrite(m_fileName);
-    const QByteArray text = singleLine(key.trimmed()) + '=' + singleLine(value);
+    const QByteArray text = singleLine(key.trimmed()) + '=' + valueText(value);
     const auto header = findSection(ini, section);
     if (!header) {
         appendLine(ini, '[' + singleLine(section.trimmed()) + ']');
         appendLine(ini, text);
     } else if (const auto line = findKey(ini, *header, key)) {
         const QByteArray keep = parse(ini.lines[*line].text).name; // the key's own spelling
-        const QByteArray replacement = keep + '=' + singleLine(value);
+        const QByteArray replacement = keep + '=' + valueText(value);
         if (ini.lines[*line].text == replacement)
             return;
         ini.lines[*line].text = replacement;

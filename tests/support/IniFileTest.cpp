@@ -168,6 +168,21 @@ TEST(IniFile, CreatesAMissingFileInAnExistingFolder)
     EXPECT_EQ(ini.ReadString("config", "name"), QString::fromUtf8("Jürgen ✓"));
 }
 
+TEST(IniFile, ValuesWithBlanksOrQuotesAtTheEndsRoundTrip)
+{
+    TempDir dir;
+    const QString path = dir.file("r.ini");
+    TIniFile ini(path);
+    const QString values[] = {"plain value", "", "/folder with trailing blank ", "  lead",
+                              "\"quoted\"", "'single'", "\"", "say \"hi\" now"};
+    for (const QString& value : values) {
+        ini.WriteString("S", "k", value);
+        EXPECT_EQ(ini.ReadString("S", "k", "absent"), value) << value.toStdString();
+    }
+    ini.WriteString("S", "k", "plain value");
+    EXPECT_EQ(readAll(path), "[S]\nk=plain value\n");  // quoted only when needed
+}
+
 TEST(IniFile, LineBreaksInAValueCannotInjectKeys)
 {
     TempDir dir;
