@@ -73,15 +73,17 @@ void LoadHistory(const QString& fileName, const QString& section, QComboBox* box
 void SaveHistory(TIniFile& ini, const QString& section, const QString& keyPrefix, bool erase,
                  const QStringList& list, int maxCount, bool replaceQuotes)
 {
-    if (erase)
-        ini.EraseSection(section);
     const int n = std::min<qsizetype>(std::max(maxCount, 0), list.size());
+    QList<std::pair<QString, QString>> values;
+    values.reserve(n);
     for (int i = 0; i < n; ++i) {
         QString value = list.at(i);
         if (replaceQuotes)
             value.replace(u'"', u'#');
-        ini.WriteString(section, historyKey(keyPrefix, i), value);
+        values.emplace_back(historyKey(keyPrefix, i), value);
     }
+    // One save for the whole list: never half of it on disk.
+    ini.WriteStrings(section, values, erase);
 }
 
 void SaveHistory(const QString& fileName, const QString& section, const QString& keyPrefix,

@@ -229,6 +229,52 @@ void appendLine(IniText& ini, QByteArray text)
     ini.lines.push_back({std::move(text), ini.eol});
 }
 
+// Sets the key in the text; false when it already held that value.
+bool setValue(IniText& ini, const QString& section, const QString& key, const QString& value)
+{
+    const QByteArray text = singleLine(key.trimmed()) + '=' + valueText(value);
+    const auto header = findSection(ini, section);
+    if (!header) {
+        appendLine(ini, '[' + singleLine(section.trimmed()) + ']');
+        appendLine(ini, text);
+    } else if (const auto line = findKey(ini, *header, key)) {
+        const QByteArray keep = parse(ini.lines[*line].text).name; // the key's own spelling
+        const QByteArray replacement = keep + '=' + valueText(value);
+        if (ini.lines[*line].text == replacement)
+            return false;
+        ini.lines[*line].text = replacement;
+    } else {
+        // After the section's last key, so that comments and blank lines
+        // before the next section stay where they are.
+        size_t at = *header + 1;
+        const size_t end = sectionEnd(ini, *header);
+        for (size_t i = at; i < end; ++i) {
+            if (parse(ini.lines[i].text).kind == Kind::Key)
+                at = i + 1;
+        }
+        if (at == ini.lines.size()) {
+            appendLine(ini, text);
+        } else {
+            if (ini.lines[at - 1].ending.isEmpty())
+                ini.lines[at - 1].ending = ini.eol;
+            ini.lines.insert(ini.lines.begin() + qsizetype(at), Line{text, ini.eol});
+        }
+    }
+    return true;
+}
+
+// Removes every section of that name, so none of its keys can resurface.
+bool eraseSection(IniText& ini, const QString& section)
+{
+    bool erased = false;
+    while (const auto header = findSection(ini, section)) {
+        const size_t end = sectionEnd(ini, *header);
+        ini.lines.erase(ini.lines.begin() + qsizetype(*header), ini.lines.begin() + qsizetype(end));
+        erased = true;
+    }
+    return erased;
+}
+
 std::optional<int> parseInteger(const QString& text)
 {
     const bool hex = text.size() > 2 && text.at(0) == u'0'
@@ -314,35 +360,19 @@ bool TIniFile::SectionExists(const QString& section) const
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     IniText ini = loadForWrite(m_fileName);
-    const QByteArray text = singleLine(key.trimmed()) + '=' + valueText(value);
-    const auto header = findSection(ini, section);
-    if (!header) {
-        appendLine(ini, '[' + singleLine(section.trimmed()) + ']');
-        appendLine(ini, text);
-    } else if (const auto line = findKey(ini, *header, key)) {
-        const QByteArray keep = parse(ini.lines[*line].text).name; // the key's own spelling
-        const QByteArray replacement = keep + '=' + valueText(value);
-        if (ini.lines[*line].text == replacement)
-            return;
-        ini.lines[*line].text = replacement;
-    } else {
-        // After the section's last key, so that comments and blank lines
-        // before the next section stay where they are.
-        size_t at = *header + 1;
-        const size_t end = sectionEnd(ini, *header);
-        for (size_t i = at; i < end; ++i) {
-            if (parse(ini.lines[i].text).kind == Kind::Key)
-                at = i + 1;
-        }
-        if (at == ini.lines.size()) {
-            appendLine(ini, text);
-        } else {
-            if (ini.lines[at - 1].ending.isEmpty())
-                ini.lines[at - 1].ending = ini.eol;
-            ini.lines.insert(ini.lines.begin() + qsizetype(at), Line{text, ini.eol});
-        }
-    }
-    save(m_fileName, ini);
+    if (setValue(ini, section, key, value))
+        save(m_fileName, ini);
+}
+
+void TIniFile::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values,
+                            bool eraseFirst)
+{
+    IniText ini = loadForWrite(m_fileName);
+    bool changed = eraseFirst && eraseSection(ini, section);
+    for (const auto& [key, value] : values)
+        changed = setValue(ini, section, key, value) || changed;
+    if (changed)
+        save(m_fileName, ini);
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -358,14 +388,7 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 void TIniFile::EraseSection(const QString& section)
 {
     IniText ini = loadForWrite(m_fileName);
-    bool erased = false;
-    // Every section of that name goes, so none of its keys can resurface.
-    while (const auto header = findSection(ini, section)) {
-        const size_t end = sectionEnd(ini, *header);
-        ini.lines.erase(ini.lines.begin() + qsizetype(*header), ini.lines.begin() + qsizetype(end));
-        erased = true;
-    }
-    if (erased)
+    if (eraseSection(ini, section))
         save(m_fileName, ini);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 #include <stdexcept>
 
 namespace vexelto {
@@ -46,6 +49,10 @@ public:
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
     void EraseSection(const QString& section);
+    // Several keys of one section in a single save, after erasing the
+    // section first when asked: the file holds all of them or none.
+    void WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values,
+                      bool eraseFirst = false);
 
     // Writes go to the file at once, so there is nothing left to write here;
     // kept so that callers can mark the end of a series of writes.

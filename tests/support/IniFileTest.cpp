@@ -158,6 +158,18 @@ TEST(IniFile, WritesKeepUntouchedLinesExactly)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.ini"});
 }
 
+TEST(IniFile, WriteStringsSavesASectionInOneGo)
+{
+    TempDir dir;
+    const QString path = dir.write("w.ini", "[A]\nx=1\n[List]\nH0=old\nH9=stale\n[C]\nz=3\n");
+    TIniFile ini(path);
+    ini.WriteStrings("list", {{"H0", "new"}, {"H1", "two"}});
+    EXPECT_EQ(readAll(path), "[A]\nx=1\n[List]\nH0=new\nH9=stale\nH1=two\n[C]\nz=3\n");
+    ini.WriteStrings("List", {{"H0", "only"}}, true);
+    EXPECT_EQ(readAll(path), "[A]\nx=1\n[C]\nz=3\n[List]\nH0=only\n");
+    EXPECT_THROW(TIniFile(dir.file("no/w.ini")).WriteStrings("S", {{"k", "v"}}), IniWriteError);
+}
+
 TEST(IniFile, CreatesAMissingFileInAnExistingFolder)
 {
     TempDir dir;
