@@ -1,6 +1,7 @@
 #include "app/VexeltoApplication.h"
 
-#include <QMessageBox>
+#include "support/MessageDialogs.h"
+
 #include <exception>
 
 namespace vexelto {
@@ -8,7 +9,7 @@ namespace {
 
 void showErrorBox(const QString& message)
 {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
+    ErrorDialog(message);
 }
 
 VexeltoApplication::ErrorReporter& errorReporter()

@@ -17,7 +17,8 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Replaces how an uncaught error is shown; tests install their own.
+    // Replaces how an uncaught error is shown (default: the error message
+    // dialog); tests may install their own.
     static void setErrorReporter(ErrorReporter reporter);
     static void reportError(const QString& message);
 };

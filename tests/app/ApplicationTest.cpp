@@ -1,5 +1,7 @@
 #include "app/VexeltoApplication.h"
 #include "app/VexeltoMain.h"
+#include "support/DialogAnswers.h"
+#include "support/MessageDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +57,13 @@ TEST(MainForm, HasDesignedTitleAndSize)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Vexelto"));
     EXPECT_EQ(form.size(), QSize(419, 400));
     EXPECT_EQ(form.objectName(), QStringLiteral("MainForm"));
+}
+
+TEST(Application, DefaultErrorReporterShowsErrorDialog)
+{
+    ScopedDialogAnswers answers{mrOk};
+    VexeltoApplication::reportError(QStringLiteral("Unable to write to x.ini"));
+    ASSERT_EQ(DialogAnswers::shown().size(), 1);
+    EXPECT_EQ(DialogAnswers::lastShown().type, mtError);
+    EXPECT_EQ(DialogAnswers::lastShown().text, QStringLiteral("Unable to write to x.ini"));
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace vexelto {
+
+// gettext-style translation of the program's English texts through GNU .mo
+// catalogues, one per domain and language (see CatalogueLocations.h for where
+// they are found). Lookups strip CRs from the text first and put a CR back
+// before every bare LF of a translation, so catalogues hold plain LF breaks.
+// A text without a translation comes back unchanged.
+
+// Domain "default"; the text is UTF-8.
+QString _(const char* text);
+QString _(const QString& text);
+QString dgettext(const QString& domain, const QString& text);
+
+// Translates the window titles, label, button, group-box, action and menu
+// texts, tool tips and placeholder texts of root and everything below it. An
+// empty domain means "default". Each object remembers its source texts, so a
+// second call (or a call after a change of language) starts from the English
+// text, never from a translation.
+void TranslateComponent(QObject* root, const QString& domain = QString());
+
+// Objects of this class (and classes derived from it), with everything below
+// them, are skipped by TranslateComponent.
+void TP_GlobalIgnoreClass(const char* className);
+
+// Appends a domain to the list asked for built-in texts ("default" always
+// comes first); a domain already listed is not added twice.
+void AddResourceStringDomain(const QString& domain);
+
+// All later lookups use this language. An empty code means $LANG, else the
+// system locale; either is cut before any "." ("de_DE.UTF-8" -> "de_DE").
+// With an application object, also installs the translator that answers
+// Qt's hook for the support library's texts, and Qt's own translations.
+void UseLanguage(const QString& code);
+QString CurrentLanguage();
+
+} // namespace vexelto

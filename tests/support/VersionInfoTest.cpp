@@ -1,0 +1,235 @@
+#include "support/VersionInfo.h"
+
+#include "common/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QtEndian>
+
+#include <climits>
+
+using namespace vexelto;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A copy of an executable last changed on 2 January 2024, at noon local time.
+QString datedCopy(const TempDir& dir, const QString& executable)
+{
+    const QString copy = dir.write(QFileInfo(executable).fileName(), readAll(executable));
+    QFile f(copy);
+    if (!f.open(QIODevice::ReadWrite)
+        || !f.setFileTime(QDateTime(QDate(2024, 1, 2), QTime(12, 0)),
+                          QFileDevice::FileModificationTime))
+        ADD_FAILURE() << "cannot date " << copy.toStdString();
+    return copy;
+}
+
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~ScopedLocale() { QLocale::setDefault(m_old); }
+
+private:
+    QLocale m_old;
+};
+
+class GermanBuiltIns : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* text, const char*, int) const override
+    {
+        if (qstrcmp(context, "BuiltIn") == 0 && qstrcmp(text, "Version") == 0)
+            return QStringLiteral("Vers.");
+        return {};
+    }
+};
+
+TFileVersionInfo filled()
+{
+    return {"c", "d", "v", "i", "r", "m"};
+}
+
+} // namespace
+
+TEST(VersionInfo, ReadsTheRecordBackFromTheFile)
+{
+    TFileVersionInfo info = filled();
+    ASSERT_TRUE(ReadFileVersionInfo(VERSION_FIXTURE_FULL, info));
+    EXPECT_EQ(info.Company, "Fixture Works");
+    EXPECT_EQ(info.Description, QString::fromUtf8("Fixture with \"quotes\", C:\\dir\\0 and Grüße"));
+    EXPECT_EQ(info.Version, "3.4.5.6");
+    EXPECT_EQ(info.InternalName, "");  // left out of this record
+    EXPECT_EQ(info.Copyright, "(c) 2024 Fixture Works");
+    EXPECT_EQ(info.Comments, "fixture comment");
+}
+
+TEST(VersionInfo, OtherLanguageTableGivesEmptyFields)
+{
+    TFileVersionInfo info = filled();
+    EXPECT_TRUE(ReadFileVersionInfo(VERSION_FIXTURE_OTHER_LANGUAGE, info));
+    EXPECT_EQ(info.Company + info.Description + info.Version + info.InternalName
+                  + info.Copyright + info.Comments,
+              "");
+}
+
+TEST(VersionInfo, FilesWithoutAUsableRecordGiveFalseAndEmptyFields)
+{
+    TempDir dir;
+    const QString files[] = {
+        VERSION_FIXTURE_NO_TRANSLATION,  // no language to find the string table
+        VERSION_FIXTURE_PLAIN,           // an executable without a record
+        dir.file("missing"),
+        dir.path(),
+        dir.write("empty", ""),
+        dir.write("text", "#!/bin/sh\necho hi\n"),
+        dir.write("elf-header-only", QByteArray("\x7F" "ELF\x02\x01\x01", 7)),
+    };
+    for (const QString& file : files) {
+        TFileVersionInfo info = filled();
+        EXPECT_FALSE(ReadFileVersionInfo(file, info)) << file.toStdString();
+        EXPECT_EQ(info.Version + info.Company + info.InternalName, "") << file.toStdString();
+    }
+}
+
+TEST(VersionInfo, DamagedExecutablesAreReadSafely)
+{
+    TempDir dir;
+    const QByteArray good = readAll(VERSION_FIXTURE_FULL);
+    ASSERT_GT(good.size(), 64);
+    auto check = [&](const QByteArray& bytes, const std::string& what) {
+        TFileVersionInfo info;
+        const bool read = ReadFileVersionInfo(dir.write("damaged", bytes), info);
+        // Either nothing, or the true record: never garbage.
+        if (read) {
+            EXPECT_EQ(info.Version, "3.4.5.6") << what;
+        }
+        return read;
+    };
+    for (const qsizetype length : {qsizetype(4), qsizetype(40), qsizetype(64), good.size() / 2,
+                                   good.size() - 1})
+        EXPECT_FALSE(check(good.left(length), "cut to " + std::to_string(length)));
+
+    // Header fields: section table offset, entry size, count, name table index.
+    struct Patch {
+        int offset;
+        QByteArray bytes;
+    };
+    const Patch patches[] = {
+        {0x28, QByteArray(8, '\xFF')}, {0x3A, QByteArray("\x01\x00", 2)},
+        {0x3C, QByteArray("\xFF\xFF", 2)}, {0x3E, QByteArray("\xFE\xFF", 2)},
+        {0x3C, QByteArray("\x00\x00", 2)},
+    };
+    for (const Patch& p : patches) {
+        QByteArray bytes = good;
+        bytes.replace(p.offset, p.bytes.size(), p.bytes);
+        EXPECT_FALSE(check(bytes, "header patch at " + std::to_string(p.offset)));
+    }
+
+    // Every 8-byte word of the section table set to all ones in turn.
+    const quint64 tableOffset = qFromLittleEndian<quint64>(good.constData() + 0x28);
+    ASSERT_LT(tableOffset, quint64(good.size()));
+    for (qsizetype at = qsizetype(tableOffset); at + 8 <= good.size(); at += 8) {
+        QByteArray bytes = good;
+        bytes.replace(at, 8, QByteArray(8, '\xFF'));
+        check(bytes, "table word at " + std::to_string(at));
+    }
+}
+
+TEST(VersionInfo, VersionTextCutsLikeAVersionNumber)
+{
+    struct Case {
+        const char* version;
+        int parts;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"3.4.5.6", 3, "Version 3.4.5"}, {"3.4.5.6", 2, "Version 3.4"},
+        {"3.4.5.6", 4, "Version 3.4.5.6"}, {"3.4.5.6", 9, "Version 3.4.5.6"},
+        {"3.4.5.6", 1, "Version 3"},     {"3.4.5.6", 0, "Version 3"},
+        {"3.4.5.6", INT_MIN, "Version 3"}, {"2.1", 3, "Version 2"},
+        {"7", 1, "Version 7"},           {"", 3, "Version "},
+    };
+    for (const Case& c : cases) {
+        ProgramVersionInfo().Version = c.version;
+        EXPECT_EQ(VersionText(c.parts), c.expected) << c.version << " " << c.parts;
+    }
+}
+
+TEST(VersionInfo, VersionWordIsABuiltInText)
+{
+    GermanBuiltIns german;
+    QCoreApplication::installTranslator(&german);
+    ProgramVersionInfo().Version = "3.4.5.6";
+    const QString text = VersionText(3);
+    QCoreApplication::removeTranslator(&german);
+    EXPECT_EQ(text, "Vers. 3.4.5");
+}
+
+TEST(VersionInfo, ProgramVersionFollowsTheWorkedExample)
+{
+    TempDir dir;
+    const QString executable = datedCopy(dir, VERSION_FIXTURE_FULL);
+    QString name;
+    QString date;
+    {
+        ScopedLocale german(QLocale(QLocale::German, QLocale::Germany));
+        GetProgramVersionOf(executable, "Sample Tool", "9.9.9.9", "(c) default", 3, name, date);
+        EXPECT_EQ(name, "Sample Tool (Version 3.4.5)");
+        EXPECT_EQ(date, "02.01.2024");
+    }
+    const TFileVersionInfo& info = ProgramVersionInfo();
+    EXPECT_EQ(info.InternalName, "Sample Tool");
+    EXPECT_EQ(info.Version, "3.4.5.6");
+    EXPECT_EQ(info.Copyright, "(c) 2024 Fixture Works");  // the record's own
+    EXPECT_EQ(info.Comments, "Version 3.4.5");            // overwritten
+
+    ScopedLocale american(QLocale(QLocale::English, QLocale::UnitedStates));
+    GetProgramVersionOf(executable, "Sample Tool", "9.9.9.9", "(c) default", 2, name, date);
+    EXPECT_EQ(name, "Sample Tool (Version 3.4)");
+    EXPECT_EQ(date, "1/2/2024");
+}
+
+TEST(VersionInfo, ProgramVersionFallsBackToTheDefaults)
+{
+    TempDir dir;
+    ScopedLocale german(QLocale(QLocale::German, QLocale::Germany));
+    QString name;
+    QString date;
+    GetProgramVersionOf(datedCopy(dir, VERSION_FIXTURE_PLAIN), "Sample Tool", "1.2.3.4",
+                        "(c) default", 3, name, date);
+    EXPECT_EQ(name, "Sample Tool (Version 1.2.3)");
+    EXPECT_EQ(date, "02.01.2024");
+    EXPECT_EQ(ProgramVersionInfo().Copyright, "(c) default");
+
+    // The running test program carries no record of its own.
+    GetProgramVersion("Tester", "5.6.7.8", "(c) t", 3, name, date);
+    EXPECT_EQ(name, "Tester (Version 5.6.7)");
+    EXPECT_EQ(date, QFileInfo(QCoreApplication::applicationFilePath())
+                        .lastModified()
+                        .date()
+                        .toString("dd.MM.yyyy"));
+}
+
+#ifdef VEXELTO_APP_FILE
+TEST(VersionInfo, TheProgramCarriesItsRecord)
+{
+    TFileVersionInfo info;
+    ASSERT_TRUE(ReadFileVersionInfo(VEXELTO_APP_FILE, info));
+    EXPECT_EQ(info.InternalName, "Vexelto");
+    EXPECT_EQ(info.Version, QString(VEXELTO_VERSION ".0.0.0").section(u'.', 0, 3));
+    EXPECT_FALSE(info.Company.isEmpty());
+    EXPECT_FALSE(info.Copyright.isEmpty());
+}
+#endif
