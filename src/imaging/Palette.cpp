@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -56,56 +57,98 @@ private:
     unsigned m_count = 0;
 };
 
-// Nearest palette entry by squared RGB distance, with a direct-mapped cache
-// keyed by the top 5 bits of each channel.
+// Nearest palette entry by squared RGB distance. The colour cube is split
+// into 16³ cells; the first query in a cell lists the entries that can be
+// nearest to any colour in it (those whose distance to the cell's box is at
+// most the smallest farthest-distance), sorted by that distance, and later
+// queries search only those.
 class NearestColour {
 public:
+    struct Candidate {
+        int cellDistance;
+        std::uint8_t index;
+    };
+
+private:
+    static constexpr int kShift = 4;
+    static constexpr int kBits = 8 - kShift;
+    static constexpr int kMask = (1 << kShift) - 1;
+    static constexpr std::size_t kCells = std::size_t{1} << (3 * kBits);
+    static constexpr std::uint32_t kUnbuilt = std::numeric_limits<std::uint32_t>::max();
+
+public:
+    static constexpr std::uint64_t kWorstCaseBytes = kCells * (4 + 2 + 256 * sizeof(Candidate));
+
     explicit NearestColour(const std::vector<Rgb>& palette)
         : m_size(palette.size())
-        , m_cacheKeys(kCacheSlots, std::numeric_limits<std::uint32_t>::max())
-        , m_cacheValues(kCacheSlots)
+        , m_cellStart(kCells, kUnbuilt)
+        , m_cellCount(kCells, 0)
     {
         for (std::size_t i = 0; i < palette.size(); ++i) {
             m_r[i] = palette[i].r;
             m_g[i] = palette[i].g;
             m_b[i] = palette[i].b;
         }
+        m_candidates.reserve(1 << 14);
     }
 
     std::uint8_t find(int r, int g, int b)
     {
-        const std::uint32_t key = Pack(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                       static_cast<std::uint8_t>(b));
-        const std::size_t slot = ((key >> 9) & 0x7C00) | ((key >> 6) & 0x3E0) | ((key >> 3) & 0x1F);
-        if (m_cacheKeys[slot] == key)
-            return m_cacheValues[slot];
-        const std::uint8_t best = search(r, g, b);
-        m_cacheKeys[slot] = key;
-        m_cacheValues[slot] = best;
-        return best;
-    }
-
-    std::uint8_t search(int r, int g, int b) const
-    {
+        const std::size_t cell = (std::size_t(r >> kShift) << (2 * kBits)) | (std::size_t(g >> kShift) << kBits)
+                                 | std::size_t(b >> kShift);
+        if (m_cellStart[cell] == kUnbuilt)
+            buildCell(cell, r & ~kMask, g & ~kMask, b & ~kMask);
+        const Candidate* candidate = m_candidates.data() + m_cellStart[cell];
+        const Candidate* end = candidate + m_cellCount[cell];
         int bestDistance = std::numeric_limits<int>::max();
-        std::size_t best = 0;
-        for (std::size_t i = 0; i < m_size; ++i) {
+        std::uint8_t best = candidate->index;
+        // Sorted by their distance to the cell: once that alone is no
+        // better, no later candidate can win.
+        for (; candidate != end && candidate->cellDistance < bestDistance; ++candidate) {
+            const std::size_t i = candidate->index;
             const int dr = m_r[i] - r, dg = m_g[i] - g, db = m_b[i] - b;
             const int distance = dr * dr + dg * dg + db * db;
             if (distance < bestDistance) {
                 bestDistance = distance;
-                best = i;
+                best = candidate->index;
             }
         }
-        return static_cast<std::uint8_t>(best);
+        return best;
     }
 
 private:
-    static constexpr std::size_t kCacheSlots = 1 << 15;
+    void buildCell(std::size_t cell, int r0, int g0, int b0)
+    {
+        std::array<int, 256> nearDistance{};
+        std::array<int, 256> farDistance{};
+        // Branch-free, so the compiler vectorises it.
+        for (std::size_t i = 0; i < 256; ++i) {
+            const int nr = std::max(0, std::max(r0 - m_r[i], m_r[i] - r0 - kMask));
+            const int ng = std::max(0, std::max(g0 - m_g[i], m_g[i] - g0 - kMask));
+            const int nb = std::max(0, std::max(b0 - m_b[i], m_b[i] - b0 - kMask));
+            nearDistance[i] = nr * nr + ng * ng + nb * nb;
+            const int fr = std::max(std::abs(m_r[i] - r0), std::abs(m_r[i] - r0 - kMask));
+            const int fg = std::max(std::abs(m_g[i] - g0), std::abs(m_g[i] - g0 - kMask));
+            const int fb = std::max(std::abs(m_b[i] - b0), std::abs(m_b[i] - b0 - kMask));
+            farDistance[i] = fr * fr + fg * fg + fb * fb;
+        }
+        int bound = std::numeric_limits<int>::max();
+        for (std::size_t i = 0; i < m_size; ++i)
+            bound = std::min(bound, farDistance[i]);
+        m_cellStart[cell] = static_cast<std::uint32_t>(m_candidates.size());
+        for (std::size_t i = 0; i < m_size; ++i)
+            if (nearDistance[i] <= bound)
+                m_candidates.push_back({nearDistance[i], static_cast<std::uint8_t>(i)});
+        std::sort(m_candidates.begin() + m_cellStart[cell], m_candidates.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.cellDistance < b.cellDistance; });
+        m_cellCount[cell] = static_cast<std::uint16_t>(m_candidates.size() - m_cellStart[cell]);
+    }
+
     std::size_t m_size;
     std::array<int, 256> m_r{}, m_g{}, m_b{};
-    std::vector<std::uint32_t> m_cacheKeys;
-    std::vector<std::uint8_t> m_cacheValues;
+    std::vector<std::uint32_t> m_cellStart;
+    std::vector<std::uint16_t> m_cellCount;
+    std::vector<Candidate> m_candidates;
 };
 
 // ---- Wu's colour quantizer (Graphics Gems II) on a 32³ histogram ----
@@ -269,7 +312,7 @@ void RefineKMeans(std::vector<Rgb>& palette, const std::vector<Cluster>& cells, 
         NearestColour nearest(palette);
         std::vector<Sums> sums(palette.size());
         for (const Cluster& c : cells) {
-            const auto idx = nearest.search(static_cast<int>(c.r / c.w), static_cast<int>(c.g / c.w),
+            const auto idx = nearest.find(static_cast<int>(c.r / c.w), static_cast<int>(c.g / c.w),
                                             static_cast<int>(c.b / c.w));
             Sums& s = sums[idx];
             s.r += c.r;
@@ -476,7 +519,8 @@ void WriteIndexedImage(const Bitmap& bitmap, Dither dither, std::uint8_t* file, 
 std::uint64_t IndexedWorkingBytes(std::uint32_t width)
 {
     constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8 + sizeof(Cluster));
-    constexpr std::uint64_t kNearestCache = (1 << 15) * 5;
+    // Cell index plus, at worst, every palette entry listed for every cell.
+    constexpr std::uint64_t kNearestCache = NearestColour::kWorstCaseBytes;
     return kHistogram + kNearestCache + (std::uint64_t{width} + 2) * 3 * sizeof(int) * 2;
 }
 
