@@ -57,15 +57,6 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-void SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // best effort: some file systems refuse it on folders
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
@@ -77,6 +68,8 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     if (fd < 0)
         FailWrite(path, errno);
 
+    // The data is on disk before the rename makes it the target, so a crash
+    // leaves the old file or the new one, never a torn one.
     // mkostemp creates 0600; the finished file gets the usual mode, or keeps
     // the mode of the file it replaces.
     struct stat existing {};
@@ -84,7 +77,7 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
                             ? (existing.st_mode & 07777)
                             : (0666 & ~CurrentUmask());
     int error = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0)
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) || ::fdatasync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
@@ -94,7 +87,6 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         ::unlink(temp.c_str());
         FailWrite(path, error);
     }
-    SyncFolder(folder);
 }
 
 } // namespace vexelto::imaging

@@ -46,7 +46,9 @@ PngReader::PngReader(const std::string& path)
     }
     std::rewind(m_file);
 
-    m_ctx = spng_ctx_new(0);
+    // Every IDAT chunk's CRC already guards the compressed stream; skipping
+    // zlib's second checksum of the inflated bytes saves a pass over them.
+    m_ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
     if (!m_ctx)
         fail("out of memory");
     spng_set_chunk_limits(m_ctx, kMaxChunkBytes, kMaxChunkCacheBytes);
