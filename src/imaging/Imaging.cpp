@@ -32,10 +32,11 @@ std::uint64_t SatMul(std::uint64_t a, std::uint64_t b)
     return __builtin_mul_overflow(a, b, &r) ? kMaxU64 : r;
 }
 
-// The decoder's row buffer, libspng's own scanline buffers and zlib's window.
+// The decoder's row buffer, libspng's own scanline buffers, zlib's window
+// and the ancillary chunks libspng may keep.
 std::uint64_t DecoderBytes(std::uint32_t width)
 {
-    return SatAdd(SatMul(width, 8 * 3), std::uint64_t{1} << 20);
+    return SatAdd(SatMul(width, 8 * 3), (std::uint64_t{1} << 20) + detail::kMaxChunkCacheBytes);
 }
 
 std::uint64_t BitmapBytes(std::uint32_t width, std::uint32_t height)

@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// Ancillary chunks are only parsed, never used; these bounds keep a hostile
-// text or profile chunk from holding much memory.
-constexpr std::size_t kMaxChunkBytes = std::size_t{8} << 20;
-constexpr std::size_t kMaxChunkCacheBytes = std::size_t{16} << 20;
 
 const std::array<std::uint32_t, 7> kAdam7FirstX{0, 4, 0, 2, 0, 1, 0};
 const std::array<std::uint32_t, 7> kAdam7StepX{8, 8, 4, 4, 2, 2, 1};

@@ -26,6 +26,11 @@ struct DecodedRow {
     const std::uint8_t* samples = nullptr;
 };
 
+// Ancillary chunks are only parsed, never used; these bounds keep a hostile
+// text or profile chunk from holding much memory.
+constexpr std::size_t kMaxChunkBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxChunkCacheBytes = std::size_t{8} << 20;
+
 class PngReader {
 public:
     // Opens the file and reads everything up to the image data; throws
