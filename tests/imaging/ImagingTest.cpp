@@ -10,6 +10,9 @@
 #include <QFile>
 
 #include <cmath>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -433,18 +436,71 @@ TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind)
     EXPECT_TRUE(QFile::exists(dir.file("taken.bmp/keep")));
 }
 
+namespace {
+
+// Makes a folder unwritable for the test's lifetime: read-only mode, and for
+// a user who writes there all the same (root), the immutable flag.
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& path)
+        : m_path(path.toLocal8Bit())
+    {
+        ::chmod(m_path.constData(), 0555);
+        if (::access(m_path.constData(), W_OK) != 0) {
+            m_locked = true;
+            return;
+        }
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_immutable = m_locked = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~LockedFolder()
+    {
+        if (m_immutable) {
+            const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ::chmod(m_path.constData(), 0755);
+    }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    bool locked() const { return m_locked; }
+
+private:
+    QByteArray m_path;
+    bool m_locked = false;
+    bool m_immutable = false;
+};
+
+} // namespace
+
 TEST(AtomicWrite, ReadOnlyFolderKeepsTheOldFile)
 {
     TempDir dir;
     const std::string target = Path(dir, "out.bmp");
     WriteBytes(target, Bytes("old"));
-    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0555), 0);
-    if (::access(dir.path().toLocal8Bit().constData(), W_OK) == 0) {
-        ::chmod(dir.path().toLocal8Bit().constData(), 0755);
-        GTEST_SKIP() << "this user may write into read-only folders";
+    {
+        LockedFolder lock(dir.path());
+        if (!lock.locked())
+            GTEST_SKIP() << "cannot make a folder unwritable for this user";
+        try {
+            WriteFileAtomically(target, Bytes("new"));
+            ADD_FAILURE() << "no error";
+        } catch (const ImagingError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(target + ": cannot write file: ", 0), 0u) << e.what();
+        }
     }
-    EXPECT_THROW(WriteFileAtomically(target, Bytes("new")), ImagingError);
-    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
     QFile file(QString::fromStdString(target));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("old"));
