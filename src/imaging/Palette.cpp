@@ -1,0 +1,528 @@
+#include "imaging/Palette.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace vexelto::imaging::detail {
+
+namespace {
+
+constexpr std::uint32_t Pack(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+}
+
+// Open-addressing set of at most 256 packed colours; stops counting beyond.
+class SmallColourTable {
+public:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    static constexpr std::size_t kSlots = 1024;
+
+    SmallColourTable() { m_keys.fill(kEmpty); }
+
+    // Returns the slot of the colour, inserting it; -1 when a 257th colour arrives.
+    int insert(std::uint32_t colour)
+    {
+        std::size_t slot = hash(colour);
+        while (m_keys[slot] != kEmpty) {
+            if (m_keys[slot] == colour)
+                return static_cast<int>(slot);
+            slot = (slot + 1) & (kSlots - 1);
+        }
+        if (m_count == 256)
+            return -1;
+        m_keys[slot] = colour;
+        ++m_count;
+        return static_cast<int>(slot);
+    }
+    std::size_t find(std::uint32_t colour) const
+    {
+        std::size_t slot = hash(colour);
+        while (m_keys[slot] != colour)
+            slot = (slot + 1) & (kSlots - 1);
+        return slot;
+    }
+    std::uint32_t key(std::size_t slot) const { return m_keys[slot]; }
+    std::uint8_t value(std::size_t slot) const { return m_values[slot]; }
+    void setValue(std::size_t slot, std::uint8_t v) { m_values[slot] = v; }
+
+private:
+    static std::size_t hash(std::uint32_t colour) { return (colour * 2654435761u) >> 22; }
+
+    std::array<std::uint32_t, kSlots> m_keys{};
+    std::array<std::uint8_t, kSlots> m_values{};
+    unsigned m_count = 0;
+};
+
+// Nearest palette entry by squared RGB distance. The colour cube is split
+// into 16³ cells; the first query in a cell lists the entries that can be
+// nearest to any colour in it (those whose distance to the cell's box is at
+// most the smallest farthest-distance), sorted by that distance, and later
+// queries search only those.
+class NearestColour {
+public:
+    struct Candidate {
+        int cellDistance;
+        std::uint8_t index;
+    };
+
+private:
+    static constexpr int kShift = 4;
+    static constexpr int kBits = 8 - kShift;
+    static constexpr int kMask = (1 << kShift) - 1;
+    static constexpr std::size_t kCells = std::size_t{1} << (3 * kBits);
+    static constexpr std::uint32_t kUnbuilt = std::numeric_limits<std::uint32_t>::max();
+
+public:
+    static constexpr std::uint64_t kWorstCaseBytes = kCells * (4 + 2 + 256 * sizeof(Candidate));
+
+    explicit NearestColour(const std::vector<Rgb>& palette)
+        : m_size(palette.size())
+        , m_cellStart(kCells, kUnbuilt)
+        , m_cellCount(kCells, 0)
+    {
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            m_r[i] = palette[i].r;
+            m_g[i] = palette[i].g;
+            m_b[i] = palette[i].b;
+        }
+        m_candidates.reserve(1 << 14);
+    }
+
+    std::uint8_t find(int r, int g, int b)
+    {
+        const std::size_t cell = (std::size_t(r >> kShift) << (2 * kBits)) | (std::size_t(g >> kShift) << kBits)
+                                 | std::size_t(b >> kShift);
+        if (m_cellStart[cell] == kUnbuilt)
+            buildCell(cell, r & ~kMask, g & ~kMask, b & ~kMask);
+        const Candidate* candidate = m_candidates.data() + m_cellStart[cell];
+        const Candidate* end = candidate + m_cellCount[cell];
+        int bestDistance = std::numeric_limits<int>::max();
+        std::uint8_t best = candidate->index;
+        // Sorted by their distance to the cell: once that alone is no
+        // better, no later candidate can win.
+        for (; candidate != end && candidate->cellDistance < bestDistance; ++candidate) {
+            const std::size_t i = candidate->index;
+            const int dr = m_r[i] - r, dg = m_g[i] - g, db = m_b[i] - b;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = candidate->index;
+            }
+        }
+        return best;
+    }
+
+private:
+    void buildCell(std::size_t cell, int r0, int g0, int b0)
+    {
+        std::array<int, 256> nearDistance{};
+        std::array<int, 256> farDistance{};
+        // Branch-free, so the compiler vectorises it.
+        for (std::size_t i = 0; i < 256; ++i) {
+            const int nr = std::max(0, std::max(r0 - m_r[i], m_r[i] - r0 - kMask));
+            const int ng = std::max(0, std::max(g0 - m_g[i], m_g[i] - g0 - kMask));
+            const int nb = std::max(0, std::max(b0 - m_b[i], m_b[i] - b0 - kMask));
+            nearDistance[i] = nr * nr + ng * ng + nb * nb;
+            const int fr = std::max(std::abs(m_r[i] - r0), std::abs(m_r[i] - r0 - kMask));
+            const int fg = std::max(std::abs(m_g[i] - g0), std::abs(m_g[i] - g0 - kMask));
+            const int fb = std::max(std::abs(m_b[i] - b0), std::abs(m_b[i] - b0 - kMask));
+            farDistance[i] = fr * fr + fg * fg + fb * fb;
+        }
+        int bound = std::numeric_limits<int>::max();
+        for (std::size_t i = 0; i < m_size; ++i)
+            bound = std::min(bound, farDistance[i]);
+        m_cellStart[cell] = static_cast<std::uint32_t>(m_candidates.size());
+        for (std::size_t i = 0; i < m_size; ++i)
+            if (nearDistance[i] <= bound)
+                m_candidates.push_back({nearDistance[i], static_cast<std::uint8_t>(i)});
+        std::sort(m_candidates.begin() + m_cellStart[cell], m_candidates.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.cellDistance < b.cellDistance; });
+        m_cellCount[cell] = static_cast<std::uint16_t>(m_candidates.size() - m_cellStart[cell]);
+    }
+
+    std::size_t m_size;
+    std::array<int, 256> m_r{}, m_g{}, m_b{};
+    std::vector<std::uint32_t> m_cellStart;
+    std::vector<std::uint16_t> m_cellCount;
+    std::vector<Candidate> m_candidates;
+};
+
+// ---- Wu's colour quantizer (Graphics Gems II) on a 32³ histogram ----
+
+constexpr int kSide = 33; // one empty plane in front of each axis for the cumulative sums
+
+inline std::size_t Cell(int r, int g, int b)
+{
+    return static_cast<std::size_t>((r * kSide + g) * kSide + b);
+}
+
+struct Moments {
+    std::vector<std::int64_t> w, r, g, b;
+    std::vector<double> sq;
+    Moments()
+        : w(kSide * kSide * kSide), r(w.size()), g(w.size()), b(w.size()), sq(w.size())
+    {
+    }
+};
+
+struct Box {
+    int r0 = 0, r1 = 0, g0 = 0, g1 = 0, b0 = 0, b1 = 0; // lower bounds exclusive
+    std::int64_t volume = 0;
+};
+
+enum class Axis { R, G, B };
+
+template <typename T>
+T Volume(const Box& c, const std::vector<T>& m)
+{
+    return m[Cell(c.r1, c.g1, c.b1)] - m[Cell(c.r1, c.g1, c.b0)] - m[Cell(c.r1, c.g0, c.b1)]
+           + m[Cell(c.r1, c.g0, c.b0)] - m[Cell(c.r0, c.g1, c.b1)] + m[Cell(c.r0, c.g1, c.b0)]
+           + m[Cell(c.r0, c.g0, c.b1)] - m[Cell(c.r0, c.g0, c.b0)];
+}
+
+std::int64_t Bottom(const Box& c, Axis axis, const std::vector<std::int64_t>& m)
+{
+    switch (axis) {
+    case Axis::R:
+        return -m[Cell(c.r0, c.g1, c.b1)] + m[Cell(c.r0, c.g1, c.b0)] + m[Cell(c.r0, c.g0, c.b1)]
+               - m[Cell(c.r0, c.g0, c.b0)];
+    case Axis::G:
+        return -m[Cell(c.r1, c.g0, c.b1)] + m[Cell(c.r1, c.g0, c.b0)] + m[Cell(c.r0, c.g0, c.b1)]
+               - m[Cell(c.r0, c.g0, c.b0)];
+    case Axis::B:
+        return -m[Cell(c.r1, c.g1, c.b0)] + m[Cell(c.r1, c.g0, c.b0)] + m[Cell(c.r0, c.g1, c.b0)]
+               - m[Cell(c.r0, c.g0, c.b0)];
+    }
+    return 0;
+}
+
+std::int64_t Top(const Box& c, Axis axis, int pos, const std::vector<std::int64_t>& m)
+{
+    switch (axis) {
+    case Axis::R:
+        return m[Cell(pos, c.g1, c.b1)] - m[Cell(pos, c.g1, c.b0)] - m[Cell(pos, c.g0, c.b1)]
+               + m[Cell(pos, c.g0, c.b0)];
+    case Axis::G:
+        return m[Cell(c.r1, pos, c.b1)] - m[Cell(c.r1, pos, c.b0)] - m[Cell(c.r0, pos, c.b1)]
+               + m[Cell(c.r0, pos, c.b0)];
+    case Axis::B:
+        return m[Cell(c.r1, c.g1, pos)] - m[Cell(c.r1, c.g0, pos)] - m[Cell(c.r0, c.g1, pos)]
+               + m[Cell(c.r0, c.g0, pos)];
+    }
+    return 0;
+}
+
+double Variance(const Box& c, const Moments& m)
+{
+    const double dr = static_cast<double>(Volume(c, m.r));
+    const double dg = static_cast<double>(Volume(c, m.g));
+    const double db = static_cast<double>(Volume(c, m.b));
+    const double w = static_cast<double>(Volume(c, m.w));
+    return Volume(c, m.sq) - (dr * dr + dg * dg + db * db) / w;
+}
+
+struct Sums {
+    std::int64_t r = 0, g = 0, b = 0, w = 0;
+};
+
+double Maximize(const Box& c, Axis axis, int first, int last, int& cut, const Sums& whole, const Moments& m)
+{
+    const Sums base{Bottom(c, axis, m.r), Bottom(c, axis, m.g), Bottom(c, axis, m.b), Bottom(c, axis, m.w)};
+    double best = 0;
+    cut = -1;
+    for (int i = first; i < last; ++i) {
+        Sums half{base.r + Top(c, axis, i, m.r), base.g + Top(c, axis, i, m.g), base.b + Top(c, axis, i, m.b),
+                  base.w + Top(c, axis, i, m.w)};
+        if (half.w == 0)
+            continue;
+        double score = (double(half.r) * half.r + double(half.g) * half.g + double(half.b) * half.b) / half.w;
+        half = {whole.r - half.r, whole.g - half.g, whole.b - half.b, whole.w - half.w};
+        if (half.w == 0)
+            continue;
+        score += (double(half.r) * half.r + double(half.g) * half.g + double(half.b) * half.b) / half.w;
+        if (score > best) {
+            best = score;
+            cut = i;
+        }
+    }
+    return best;
+}
+
+bool CutBox(Box& set1, Box& set2, const Moments& m)
+{
+    const Sums whole{Volume(set1, m.r), Volume(set1, m.g), Volume(set1, m.b), Volume(set1, m.w)};
+    int cutR = 0, cutG = 0, cutB = 0;
+    const double maxR = Maximize(set1, Axis::R, set1.r0 + 1, set1.r1, cutR, whole, m);
+    const double maxG = Maximize(set1, Axis::G, set1.g0 + 1, set1.g1, cutG, whole, m);
+    const double maxB = Maximize(set1, Axis::B, set1.b0 + 1, set1.b1, cutB, whole, m);
+
+    set2.r1 = set1.r1;
+    set2.g1 = set1.g1;
+    set2.b1 = set1.b1;
+    if (maxR >= maxG && maxR >= maxB) {
+        if (cutR < 0)
+            return false;
+        set2.r0 = set1.r1 = cutR;
+        set2.g0 = set1.g0;
+        set2.b0 = set1.b0;
+    } else if (maxG >= maxR && maxG >= maxB) {
+        set2.g0 = set1.g1 = cutG;
+        set2.r0 = set1.r0;
+        set2.b0 = set1.b0;
+    } else {
+        set2.b0 = set1.b1 = cutB;
+        set2.r0 = set1.r0;
+        set2.g0 = set1.g0;
+    }
+    set1.volume = std::int64_t{set1.r1 - set1.r0} * (set1.g1 - set1.g0) * (set1.b1 - set1.b0);
+    set2.volume = std::int64_t{set2.r1 - set2.r0} * (set2.g1 - set2.g0) * (set2.b1 - set2.b0);
+    return true;
+}
+
+template <typename T>
+void Accumulate(std::vector<T>& m)
+{
+    // area[b]: the sums over g' <= g and b' <= b within the plane r.
+    std::array<T, kSide> area{};
+    for (int r = 1; r < kSide; ++r) {
+        area.fill(T{});
+        for (int g = 1; g < kSide; ++g) {
+            T line{};
+            for (int b = 1; b < kSide; ++b) {
+                line += m[Cell(r, g, b)];
+                area[static_cast<std::size_t>(b)] += line;
+                m[Cell(r, g, b)] = m[Cell(r - 1, g, b)] + area[static_cast<std::size_t>(b)];
+            }
+        }
+    }
+}
+
+// One histogram cell: the pixel count and the sums of its exact colours.
+struct Cluster {
+    std::int64_t w, r, g, b;
+};
+
+void RefineKMeans(std::vector<Rgb>& palette, const std::vector<Cluster>& cells, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        NearestColour nearest(palette);
+        std::vector<Sums> sums(palette.size());
+        for (const Cluster& c : cells) {
+            const auto idx = nearest.find(static_cast<int>(c.r / c.w), static_cast<int>(c.g / c.w),
+                                            static_cast<int>(c.b / c.w));
+            Sums& s = sums[idx];
+            s.r += c.r;
+            s.g += c.g;
+            s.b += c.b;
+            s.w += c.w;
+        }
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            const Sums& s = sums[i];
+            if (s.w == 0)
+                continue;
+            palette[i] = {static_cast<std::uint8_t>((s.r + s.w / 2) / s.w),
+                          static_cast<std::uint8_t>((s.g + s.w / 2) / s.w),
+                          static_cast<std::uint8_t>((s.b + s.w / 2) / s.w)};
+        }
+    }
+}
+
+void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const std::vector<Rgb>& palette)
+{
+    std::uint8_t* table = file + layout.pixelOffset - 256 * 4;
+    std::memset(table, 0, 256 * 4);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        table[i * 4 + 0] = palette[i].b;
+        table[i * 4 + 1] = palette[i].g;
+        table[i * 4 + 2] = palette[i].r;
+    }
+}
+
+void MapExact(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
+{
+    SmallColourTable table;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const int slot = table.insert(Pack(palette[i].r, palette[i].g, palette[i].b));
+        table.setValue(static_cast<std::size_t>(slot), static_cast<std::uint8_t>(i));
+    }
+    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+        const std::uint8_t* src = bitmap.bgr.data() + std::size_t{y} * bitmap.width * 3;
+        std::uint8_t* dst = file + layout.rowOffset(y);
+        for (std::uint32_t x = 0; x < bitmap.width; ++x, src += 3)
+            dst[x] = table.value(table.find(Pack(src[2], src[1], src[0])));
+    }
+}
+
+void MapNearest(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
+{
+    NearestColour nearest(palette);
+    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+        const std::uint8_t* src = bitmap.bgr.data() + std::size_t{y} * bitmap.width * 3;
+        std::uint8_t* dst = file + layout.rowOffset(y);
+        for (std::uint32_t x = 0; x < bitmap.width; ++x, src += 3)
+            dst[x] = nearest.find(src[2], src[1], src[0]);
+    }
+}
+
+inline int Clamp255(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// Serpentine Floyd–Steinberg: errors kept in sixteenths, rows alternate direction.
+void MapDithered(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
+{
+    NearestColour nearest(palette);
+    const std::size_t w = bitmap.width;
+    std::vector<int> current((w + 2) * 3), next((w + 2) * 3);
+    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+        std::fill(next.begin(), next.end(), 0);
+        const std::uint8_t* row = bitmap.bgr.data() + y * w * 3;
+        std::uint8_t* dst = file + layout.rowOffset(y);
+        const bool forward = (y & 1) == 0;
+        const std::ptrdiff_t dir = forward ? 1 : -1;
+        for (std::size_t i = 0; i < w; ++i) {
+            const std::size_t x = forward ? i : w - 1 - i;
+            const std::uint8_t* px = row + x * 3;
+            int* e = current.data() + (x + 1) * 3;
+            const int r = Clamp255(px[2] + ((e[2] + 8) >> 4));
+            const int g = Clamp255(px[1] + ((e[1] + 8) >> 4));
+            const int b = Clamp255(px[0] + ((e[0] + 8) >> 4));
+            const std::uint8_t index = nearest.find(r, g, b);
+            dst[x] = index;
+            const int err[3] = {b - palette[index].b, g - palette[index].g, r - palette[index].r};
+            int* ahead = e + dir * 3;
+            int* below = next.data() + (x + 1) * 3;
+            int* belowAhead = below + dir * 3;
+            int* belowBehind = below - dir * 3;
+            for (int c = 0; c < 3; ++c) {
+                ahead[c] += err[c] * 7;
+                belowBehind[c] += err[c] * 3;
+                below[c] += err[c] * 5;
+                belowAhead[c] += err[c];
+            }
+        }
+        current.swap(next);
+    }
+}
+
+} // namespace
+
+bool CollectExactPalette(const Bitmap& bitmap, std::vector<Rgb>& palette)
+{
+    SmallColourTable table;
+    const std::uint8_t* px = bitmap.bgr.data();
+    const std::size_t pixels = std::size_t{bitmap.width} * bitmap.height;
+    std::uint32_t previous = std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t i = 0; i < pixels; ++i, px += 3) {
+        const std::uint32_t colour = Pack(px[2], px[1], px[0]);
+        if (colour == previous)
+            continue;
+        previous = colour;
+        if (table.insert(colour) < 0)
+            return false;
+    }
+    std::vector<std::uint32_t> colours;
+    for (std::size_t slot = 0; slot < SmallColourTable::kSlots; ++slot)
+        if (table.key(slot) != SmallColourTable::kEmpty)
+            colours.push_back(table.key(slot));
+    std::sort(colours.begin(), colours.end());
+    palette.clear();
+    for (std::uint32_t c : colours)
+        palette.push_back({static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                           static_cast<std::uint8_t>(c)});
+    return true;
+}
+
+std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours)
+{
+    Moments m;
+    const std::uint8_t* px = bitmap.bgr.data();
+    const std::size_t pixels = std::size_t{bitmap.width} * bitmap.height;
+    for (std::size_t i = 0; i < pixels; ++i, px += 3) {
+        const int r = px[2], g = px[1], b = px[0];
+        const std::size_t cell = Cell((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
+        m.w[cell] += 1;
+        m.r[cell] += r;
+        m.g[cell] += g;
+        m.b[cell] += b;
+        m.sq[cell] += r * r + g * g + b * b;
+    }
+    std::vector<Cluster> cells;
+    for (std::size_t i = 0; i < m.w.size(); ++i)
+        if (m.w[i] > 0)
+            cells.push_back({m.w[i], m.r[i], m.g[i], m.b[i]});
+
+    Accumulate(m.w);
+    Accumulate(m.r);
+    Accumulate(m.g);
+    Accumulate(m.b);
+    Accumulate(m.sq);
+
+    std::vector<Box> boxes(maxColours);
+    std::vector<double> variance(maxColours, 0.0);
+    boxes[0] = {0, 32, 0, 32, 0, 32, 32 * 32 * 32};
+    unsigned count = 1;
+    std::size_t next = 0;
+    while (count < maxColours) {
+        if (CutBox(boxes[next], boxes[count], m)) {
+            variance[next] = boxes[next].volume > 1 ? Variance(boxes[next], m) : 0.0;
+            variance[count] = boxes[count].volume > 1 ? Variance(boxes[count], m) : 0.0;
+            ++count;
+        } else {
+            variance[next] = 0.0;
+        }
+        next = 0;
+        double largest = variance[0];
+        for (std::size_t k = 1; k < count; ++k)
+            if (variance[k] > largest) {
+                largest = variance[k];
+                next = k;
+            }
+        if (largest <= 0.0)
+            break;
+    }
+
+    std::vector<Rgb> palette;
+    for (unsigned k = 0; k < count; ++k) {
+        const std::int64_t w = Volume(boxes[k], m.w);
+        if (w == 0)
+            continue;
+        palette.push_back({static_cast<std::uint8_t>((Volume(boxes[k], m.r) + w / 2) / w),
+                           static_cast<std::uint8_t>((Volume(boxes[k], m.g) + w / 2) / w),
+                           static_cast<std::uint8_t>((Volume(boxes[k], m.b) + w / 2) / w)});
+    }
+    RefineKMeans(palette, cells, 3);
+    return palette;
+}
+
+void WriteIndexedImage(const Bitmap& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout)
+{
+    std::vector<Rgb> palette;
+    if (CollectExactPalette(bitmap, palette)) {
+        WriteColourTable(file, layout, palette);
+        MapExact(bitmap, palette, file, layout);
+        return;
+    }
+    palette = AdaptivePalette(bitmap, 256);
+    WriteColourTable(file, layout, palette);
+    if (dither == Dither::None)
+        MapNearest(bitmap, palette, file, layout);
+    else
+        MapDithered(bitmap, palette, file, layout);
+}
+
+std::uint64_t IndexedWorkingBytes(std::uint32_t width)
+{
+    constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8 + sizeof(Cluster));
+    // Cell index plus, at worst, every palette entry listed for every cell.
+    constexpr std::uint64_t kNearestCache = NearestColour::kWorstCaseBytes;
+    return kHistogram + kNearestCache + (std::uint64_t{width} + 2) * 3 * sizeof(int) * 2;
+}
+
+} // namespace vexelto::imaging::detail
+

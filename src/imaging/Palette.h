@@ -1,0 +1,33 @@
+#pragma once
+
+// Reduction of a composited bitmap to 8 bits per pixel. Internal.
+
+#include "imaging/BmpFormat.h"
+#include "imaging/Imaging.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vexelto::imaging::detail {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The image's own colours, sorted, when there are at most 256 of them.
+bool CollectExactPalette(const Bitmap& bitmap, std::vector<Rgb>& palette);
+
+// An adaptive palette of at most maxColours entries: Wu's variance-minimising
+// box cuts, then a few k-means rounds over the histogram.
+std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours);
+
+// Writes the colour table and the 8-bit rows into a BMP file buffer laid out
+// by layout: exact colours when there are at most 256, else an adaptive
+// palette with optional serpentine Floyd–Steinberg dithering.
+void WriteIndexedImage(const Bitmap& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout);
+
+// Bytes the reduction holds besides the bitmap and the BMP file.
+std::uint64_t IndexedWorkingBytes(std::uint32_t width);
+
+} // namespace vexelto::imaging::detail

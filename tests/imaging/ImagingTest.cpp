@@ -1,0 +1,508 @@
+#include "ImagingReference.h"
+#include "PngFixtures.h"
+#include "common/TempDir.h"
+
+#include "imaging/Imaging.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vexelto::imaging;
+using namespace vexelto::imaging::testing;
+
+namespace {
+
+std::string Path(const TempDir& dir, const char* name)
+{
+    return dir.file(QString::fromLatin1(name)).toStdString();
+}
+
+std::string WritePng(const TempDir& dir, const char* name, const std::vector<std::uint8_t>& png)
+{
+    const std::string path = Path(dir, name);
+    WriteBytes(path, png);
+    return path;
+}
+
+std::uint32_t Read32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16)
+           | (std::uint32_t{b[at + 3]} << 24);
+}
+
+// The 8-bit BMP's pixels looked up in its own table, as a bitmap.
+Bitmap ExpandIndexed(const std::vector<std::uint8_t>& bmp)
+{
+    Bitmap out;
+    out.width = Read32(bmp, 18);
+    out.height = Read32(bmp, 22);
+    const std::size_t stride = (out.width + 3) / 4 * 4;
+    const std::size_t pixels = Read32(bmp, 10);
+    const std::size_t table = pixels - 1024;
+    out.bgr.resize(std::size_t{out.width} * out.height * 3);
+    for (std::uint32_t y = 0; y < out.height; ++y)
+        for (std::uint32_t x = 0; x < out.width; ++x) {
+            const std::uint8_t index = bmp[pixels + (out.height - 1 - y) * stride + x];
+            for (int c = 0; c < 3; ++c)
+                out.bgr[(std::size_t{y} * out.width + x) * 3 + c] = bmp[table + index * 4 + c];
+        }
+    return out;
+}
+
+double Psnr(const Bitmap& a, const Bitmap& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.bgr.size(); ++i) {
+        const double d = double(a.bgr[i]) - double(b.bgr[i]);
+        sum += d * d;
+    }
+    const double mse = sum / double(a.bgr.size());
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::vector<std::uint8_t> Gradient(std::uint32_t w, std::uint32_t h)
+{
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            rgba.push_back(std::uint8_t(x * 255 / (w - 1)));
+            rgba.push_back(std::uint8_t(y * 255 / (h - 1)));
+            rgba.push_back(std::uint8_t((x + y) * 127 / (w + h - 2)));
+            rgba.push_back(std::uint8_t(x % 7 == 0 ? 0 : 255 - (y % 5) * 40));
+        }
+    return rgba;
+}
+
+} // namespace
+
+// ---- Every PNG kind against Qt's decoder and QPainter ----
+
+class EveryPngKind : public ::testing::TestWithParam<PngKind> {};
+
+TEST_P(EveryPngKind, CompositeAndBmpMatchQt)
+{
+    TempDir dir;
+    const std::string path = WritePng(dir, "in.png", MakePng(GetParam()));
+    for (std::uint32_t background : {0x808080u, 0x2060C0u}) {
+        ExpectMatchesQt(path, background);
+        ConvertOptions options;
+        options.background = background;
+        options.format = PixelFormat::pf32bit;
+        EXPECT_TRUE(BmpReadsBack(ConvertPngToBmp(path, options), DecodeComposited(path, options), options.format));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, EveryPngKind, ::testing::ValuesIn(AllPngKinds()),
+                         [](const auto& info) { return info.param.name(); });
+
+TEST(Composite, AlphaRulesOnExactValues)
+{
+    TempDir dir;
+    // Transparent, opaque, half-transparent, and a nearly transparent pixel.
+    const std::string path = WritePng(dir, "a.png", MakeRgbaPng(4, 1, {200, 100, 50, 0, 200, 100, 50, 255,  //
+                                                                     200, 100, 50, 128, 255, 255, 255, 1}));
+    ConvertOptions options;
+    options.background = 0x000000;
+    Bitmap black = DecodeComposited(path, options);
+    options.background = 0x302010; // R 0x10, G 0x20, B 0x30
+    Bitmap coloured = DecodeComposited(path, options);
+
+    const std::vector<std::uint8_t> expectBlack{0, 0, 0, 50, 100, 200, 25, 50, 100, 1, 1, 1};
+    EXPECT_EQ(black.bgr, expectBlack);
+    const std::vector<std::uint8_t> expectColoured{0x30, 0x20, 0x10, 50, 100, 200, 49, 66, 108, 0x31, 0x21, 0x11};
+    EXPECT_EQ(coloured.bgr, expectColoured);
+}
+
+TEST(Composite, FullyTransparentImageIsBackgroundAtItsSize)
+{
+    TempDir dir;
+    const std::string path = WritePng(dir, "t.png", MakeRgbaPng(3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 0)));
+    ConvertOptions options;
+    options.background = 0x0A0B0C;
+    const Bitmap b = DecodeComposited(path, options);
+    EXPECT_EQ(b.width, 3u);
+    EXPECT_EQ(b.height, 2u);
+    for (std::size_t i = 0; i < b.bgr.size(); i += 3)
+        EXPECT_EQ((std::vector<std::uint8_t>{b.bgr[i], b.bgr[i + 1], b.bgr[i + 2]}),
+                  (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));
+}
+
+// ---- BMP layout ----
+
+TEST(Bmp, HeadersDescribeAClassicBottomUpFile)
+{
+    Bitmap b{5, 2, {}};
+    for (int i = 0; i < 30; ++i)
+        b.bgr.push_back(std::uint8_t(i));
+    for (PixelFormat format : {PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+        const auto bmp = EncodeBmp(b, format, Dither::FloydSteinberg);
+        const std::uint32_t bits = format == PixelFormat::pf8bit ? 8 : format == PixelFormat::pf24bit ? 24 : 32;
+        const std::uint32_t stride = (5 * bits + 31) / 32 * 4;
+        const std::uint32_t offset = 54 + (bits == 8 ? 1024 : 0);
+        SCOPED_TRACE(bits);
+        EXPECT_EQ(bmp[0], 'B');
+        EXPECT_EQ(bmp[1], 'M');
+        EXPECT_EQ(Read32(bmp, 2), bmp.size());
+        EXPECT_EQ(Read32(bmp, 10), offset);
+        EXPECT_EQ(Read32(bmp, 14), 40u);
+        EXPECT_EQ(std::int32_t(Read32(bmp, 22)), 2); // positive height: bottom-up
+        EXPECT_EQ(Read32(bmp, 30), 0u);             // BI_RGB
+        EXPECT_EQ(Read32(bmp, 34), stride * 2);
+        EXPECT_EQ(Read32(bmp, 38), 2835u);
+        EXPECT_EQ(Read32(bmp, 42), 2835u);
+        EXPECT_EQ(Read32(bmp, 46), bits == 8 ? 256u : 0u);
+        EXPECT_EQ(bmp.size(), offset + stride * 2);
+        if (bits == 24) { // the first stored row is the bottom one
+            EXPECT_EQ(bmp[offset], 15);
+        }
+        if (bits == 32) {
+            EXPECT_EQ(bmp[offset + 3], 255);
+        }
+    }
+}
+
+TEST(Bmp, RefusesABitmapWhoseBytesDoNotMatchItsSize)
+{
+    EXPECT_THROW(EncodeBmp(Bitmap{4, 4, std::vector<std::uint8_t>(10)}, PixelFormat::pf24bit, Dither::None),
+                 ImagingError);
+}
+
+// ---- 8 bit ----
+
+TEST(EightBit, UpTo256ColoursIsLossless)
+{
+    TempDir dir;
+    PngKind kind;
+    kind.colorType = 3;
+    kind.bitDepth = 8;
+    kind.width = 40;
+    kind.height = 30;
+    kind.transparency = Transparency::PaletteAlpha;
+    const std::string path = WritePng(dir, "p.png", MakePng(kind));
+    ConvertOptions options;
+    options.format = PixelFormat::pf8bit;
+    const Bitmap composite = DecodeComposited(path, options);
+    const auto bmp = ConvertPngToBmp(path, options);
+    ASSERT_TRUE(BmpReadsBack(bmp, composite, options.format));
+    EXPECT_EQ(ExpandIndexed(bmp).bgr, composite.bgr);
+
+    QImage qt = QImage::fromData(QByteArray(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size())));
+    EXPECT_TRUE(SamePixels(composite, qt.convertToFormat(QImage::Format_RGB32), 0));
+}
+
+TEST(EightBit, ExactlyAtTheLimitStaysLosslessAndOneMoreDoesNot)
+{
+    for (std::uint32_t colours : {256u, 257u}) {
+        Bitmap b{colours, 2, {}};
+        for (std::uint32_t y = 0; y < 2; ++y)
+            for (std::uint32_t i = 0; i < colours; ++i) {
+                b.bgr.push_back(std::uint8_t(i * 7));
+                b.bgr.push_back(std::uint8_t(i));
+                b.bgr.push_back(std::uint8_t(i >> 8));
+            }
+        const auto bmp = EncodeBmp(b, PixelFormat::pf8bit, Dither::None);
+        if (colours == 256)
+            EXPECT_EQ(ExpandIndexed(bmp).bgr, b.bgr);
+        else
+            EXPECT_NE(ExpandIndexed(bmp).bgr, b.bgr);
+        EXPECT_GT(Psnr(ExpandIndexed(bmp), b), 40.0);
+    }
+}
+
+TEST(EightBit, ManyColoursGetAnAdaptivePaletteWithOrWithoutDithering)
+{
+    TempDir dir;
+    const std::string path = WritePng(dir, "g.png", MakeRgbaPng(96, 64, Gradient(96, 64)));
+    ConvertOptions options;
+    options.format = PixelFormat::pf8bit;
+    const Bitmap composite = DecodeComposited(path, options);
+
+    const auto dithered = ConvertPngToBmp(path, options);
+    ASSERT_TRUE(BmpReadsBack(dithered, composite, options.format));
+    options.dither = Dither::None;
+    const auto plain = ConvertPngToBmp(path, options);
+    ASSERT_TRUE(BmpReadsBack(plain, composite, options.format));
+
+    EXPECT_NE(dithered, plain);
+    EXPECT_GT(Psnr(ExpandIndexed(dithered), composite), 32.0);
+    EXPECT_GT(Psnr(ExpandIndexed(plain), composite), 32.0);
+    // Without dithering every pixel takes its nearest palette colour: no
+    // pixel strays far from its original.
+    const Bitmap mapped = ExpandIndexed(plain);
+    for (std::size_t i = 0; i < mapped.bgr.size(); ++i)
+        ASSERT_LE(std::abs(int(mapped.bgr[i]) - int(composite.bgr[i])), 24) << i;
+}
+
+// ---- Damaged and hostile files ----
+
+namespace {
+
+std::vector<std::uint8_t> SmallPng()
+{
+    PngKind kind;
+    kind.colorType = 6;
+    kind.width = 32;
+    kind.height = 32;
+    return MakePng(kind);
+}
+
+constexpr std::size_t kIhdrChunk = 8;
+constexpr std::size_t kIdatChunk = 33; // right after the 25-byte IHDR chunk
+
+std::vector<std::uint8_t> WithSize(std::uint32_t width, std::uint32_t height)
+{
+    auto png = SmallPng();
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = std::uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = std::uint8_t(height >> (24 - 8 * i));
+    }
+    FixChunkCrc(png, kIhdrChunk);
+    return png;
+}
+
+std::size_t IdatLength(const std::vector<std::uint8_t>& png)
+{
+    return (std::size_t{png[kIdatChunk]} << 24) | (std::size_t{png[kIdatChunk + 1]} << 16)
+           | (std::size_t{png[kIdatChunk + 2]} << 8) | png[kIdatChunk + 3];
+}
+
+struct DamageCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* defect;
+};
+
+std::vector<DamageCase> DamageCases()
+{
+    const auto good = SmallPng();
+    auto cut = [&](std::size_t n) { return std::vector<std::uint8_t>(good.begin(), good.begin() + long(n)); };
+    auto flipped = [&](std::size_t at) {
+        auto b = good;
+        b[at] ^= 0x40;
+        return b;
+    };
+    const std::string text = "hello, this is text";
+    return {
+        {"text", std::vector<std::uint8_t>(text.begin(), text.end()), "not a PNG file"},
+        {"empty", {}, "not a PNG file"},
+        {"half_signature", cut(5), "not a PNG file"},
+        {"signature_only", cut(8), "truncated PNG file"},
+        {"cut_in_header", cut(20), "truncated PNG file"},
+        {"cut_in_image_data", cut(good.size() / 2), "truncated PNG file"},
+        {"header_crc", flipped(kIhdrChunk + 9), "CRC mismatch"},
+        {"image_data_crc", flipped(kIdatChunk + 8 + IdatLength(good)), "CRC mismatch"},
+        {"image_data", flipped(kIdatChunk + 20), "damaged PNG file"},
+        {"zero_width", WithSize(0, 32), "damaged PNG file"},
+        {"bmp_over_4_GiB", WithSize(40000, 40000), "too large for a BMP file"},
+        {"over_memory_limit", WithSize(30000, 30000), "too large to convert"},
+    };
+}
+
+} // namespace
+
+TEST(DamagedFiles, GiveAnErrorNamingTheFileAndTheDefect)
+{
+    TempDir dir;
+    for (const DamageCase& c : DamageCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WritePng(dir, c.name, c.bytes);
+        try {
+            ConvertPngToBmp(path, ConvertOptions{});
+            ADD_FAILURE() << "no error";
+        } catch (const ImagingError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.defect), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(DamagedFiles, HeaderReadingAndPreviewRefuseTheSame)
+{
+    TempDir dir;
+    EXPECT_THROW(ReadPngHeader(WritePng(dir, "t", {'n', 'o'})), ImagingError);
+    EXPECT_THROW(ReadPngHeader(Path(dir, "missing.png")), ImagingError);
+    // A header that promises more than the budget is refused before any decoding.
+    EXPECT_THROW(DecodeComposited(WritePng(dir, "h", WithSize(30000, 30000)), ConvertOptions{}), ImagingError);
+    const PngHeader header = ReadPngHeader(WritePng(dir, "ok", WithSize(30000, 30000)));
+    EXPECT_EQ(header.width, 30000u);
+}
+
+TEST(DamagedFiles, MissingEndChunkStillGivesThePicture)
+{
+    TempDir dir;
+    const auto good = SmallPng();
+    const std::string whole = WritePng(dir, "whole.png", good);
+    const std::string cut = WritePng(dir, "cut.png", std::vector<std::uint8_t>(good.begin(), good.end() - 12));
+    EXPECT_EQ(DecodeComposited(cut, ConvertOptions{}).bgr, DecodeComposited(whole, ConvertOptions{}).bgr);
+}
+
+TEST(DamagedFiles, RandomByteDamageNeverCrashes)
+{
+    TempDir dir;
+    const auto good = SmallPng();
+    std::uint32_t state = 12345;
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        auto bytes = good;
+        for (int k = 0; k < 3; ++k) {
+            state = state * 1664525u + 1013904223u;
+            bytes[8 + (state >> 8) % (bytes.size() - 8)] ^= std::uint8_t(1 + (state >> 3) % 255);
+        }
+        const std::string path = WritePng(dir, "fuzz.png", bytes);
+        try {
+            ConvertPngToBmp(path, ConvertOptions{});
+        } catch (const ImagingError&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 250); // CRCs catch nearly every change
+}
+
+TEST(MemoryBudget, PeakBytesDecideWhatFits)
+{
+    TempDir dir;
+    const std::string path = WritePng(dir, "m.png", SmallPng());
+    for (PixelFormat format : {PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+        ConvertOptions options;
+        options.format = format;
+        options.memoryLimit = ConversionPeakBytes(32, 32, format);
+        EXPECT_GE(options.memoryLimit, ConvertPngToBmp(path, options).size());
+        options.memoryLimit -= 1;
+        EXPECT_THROW(ConvertPngToBmp(path, options), ImagingError);
+    }
+    EXPECT_GT(ConversionPeakBytes(1000, 1000, PixelFormat::pf8bit),
+              ConversionPeakBytes(1000, 1000, PixelFormat::pf24bit));
+    EXPECT_EQ(ConversionPeakBytes(0xFFFFFFFFu, 0xFFFFFFFFu, PixelFormat::pf8bit), ~std::uint64_t{0});
+}
+
+// ---- Atomic writing ----
+
+namespace {
+
+QStringList Entries(const TempDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+std::vector<std::uint8_t> Bytes(const char* s)
+{
+    return std::vector<std::uint8_t>(s, s + std::strlen(s));
+}
+
+} // namespace
+
+TEST(AtomicWrite, ReplacesTheFileWithUsualPermissions)
+{
+    TempDir dir;
+    const std::string target = Path(dir, "out.bmp");
+    WriteBytes(target, Bytes("old contents"));
+    WriteFileAtomically(target, Bytes("new"));
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("new"));
+    EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
+
+    WriteFileAtomically(Path(dir, "fresh.bmp"), Bytes("x"));
+    struct stat st {};
+    ASSERT_EQ(::stat(Path(dir, "fresh.bmp").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0044, 0u) << "not readable by others, like a temporary file";
+}
+
+TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind)
+{
+    TempDir dir;
+    const std::string missingFolder = Path(dir, "nowhere/out.bmp");
+    try {
+        WriteFileAtomically(missingFolder, Bytes("x"));
+        ADD_FAILURE() << "no error";
+    } catch (const ImagingError& e) {
+        EXPECT_EQ(std::string(e.what()), missingFolder + ": cannot write file: No such file or directory");
+    }
+
+    // The rename fails: a folder of that name is in the way.
+    dir.mkdir("taken.bmp");
+    WriteBytes(Path(dir, "taken.bmp/keep"), Bytes("k"));
+    EXPECT_THROW(WriteFileAtomically(Path(dir, "taken.bmp"), Bytes("x")), ImagingError);
+    EXPECT_EQ(Entries(dir), QStringList{"taken.bmp"});
+    EXPECT_TRUE(QFile::exists(dir.file("taken.bmp/keep")));
+}
+
+namespace {
+
+// Makes a folder unwritable for the test's lifetime: read-only mode, and for
+// a user who writes there all the same (root), the immutable flag.
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& path)
+        : m_path(path.toLocal8Bit())
+    {
+        ::chmod(m_path.constData(), 0555);
+        if (::access(m_path.constData(), W_OK) != 0) {
+            m_locked = true;
+            return;
+        }
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_immutable = m_locked = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~LockedFolder()
+    {
+        if (m_immutable) {
+            const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ::chmod(m_path.constData(), 0755);
+    }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    bool locked() const { return m_locked; }
+
+private:
+    QByteArray m_path;
+    bool m_locked = false;
+    bool m_immutable = false;
+};
+
+} // namespace
+
+TEST(AtomicWrite, ReadOnlyFolderKeepsTheOldFile)
+{
+    TempDir dir;
+    const std::string target = Path(dir, "out.bmp");
+    WriteBytes(target, Bytes("old"));
+    {
+        LockedFolder lock(dir.path());
+        if (!lock.locked())
+            GTEST_SKIP() << "cannot make a folder unwritable for this user";
+        try {
+            WriteFileAtomically(target, Bytes("new"));
+            ADD_FAILURE() << "no error";
+        } catch (const ImagingError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(target + ": cannot write file: ", 0), 0u) << e.what();
+        }
+    }
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old"));
+    EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
+}

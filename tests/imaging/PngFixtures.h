@@ -1,0 +1,42 @@
+#pragma once
+
+// PNG test images made on the spot with libspng's encoder, so a fresh clone
+// tests alone.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexelto::imaging::testing {
+
+enum class Transparency { None, Key, PaletteAlpha };
+
+struct PngKind {
+    std::uint8_t colorType = 2; // 0 gray, 2 RGB, 3 palette, 4 gray+alpha, 6 RGBA
+    std::uint8_t bitDepth = 8;
+    bool interlaced = false;
+    Transparency transparency = Transparency::None;
+    std::uint32_t width = 13;
+    std::uint32_t height = 11;
+
+    std::string name() const;
+};
+
+// A deterministic picture of the given kind; alpha takes 0, 255 and values between.
+std::vector<std::uint8_t> MakePng(const PngKind& kind, std::uint32_t seed = 1);
+
+// An 8-bit RGBA image with exactly these pixels (R, G, B, A per pixel).
+std::vector<std::uint8_t> MakeRgbaPng(std::uint32_t width, std::uint32_t height,
+                                      const std::vector<std::uint8_t>& rgba);
+
+// Every colour type and bit depth PNG allows, each with and without
+// transparency where the type has a tRNS form, plain and interlaced.
+std::vector<PngKind> AllPngKinds();
+
+// Writes bytes to a file, replacing it.
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Puts a chunk's CRC right again after a test changed its data.
+void FixChunkCrc(std::vector<std::uint8_t>& png, std::size_t chunkOffset);
+
+} // namespace vexelto::imaging::testing
