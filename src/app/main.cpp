@@ -1,9 +1,18 @@
 #include "app/VexeltoApplication.h"
 #include "app/VexeltoMain.h"
+#include "localization/LanguageSelection.h"
+#include "localization/Translation.h"
+#include "platform/ProgramLocations.h"
 
 int main(int argc, char** argv)
 {
+    vexelto::InitProgramLocations();
+    if (vexelto::HandleInfoOption(argc, argv))
+        return 0;
+    vexelto::TP_GlobalIgnoreClass("QFont");
     vexelto::VexeltoApplication app(argc, argv);
+    // After the application object: the translator is installed on it.
+    vexelto::InitTranslation("Kestrelworks", "", {"formkit", "units"});
     vexelto::TMainForm mainForm;
     mainForm.show();
     return app.exec();

@@ -1,5 +1,7 @@
 #include "localization/CatalogueLocations.h"
 
+#include "platform/ProgramLocations.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
@@ -13,7 +15,10 @@ QString folderOverride;
 
 QString programFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    const QString dir = ProgramDir();
+    if (!dir.isEmpty() || !QCoreApplication::instance())
+        return dir;
+    return QCoreApplication::applicationDirPath(); // locations not initialised
 }
 
 } // namespace
@@ -25,7 +30,8 @@ QString LocaleFolder()
         if (!folderOverride.isEmpty())
             return folderOverride;
     }
-    return QDir(programFolder()).filePath("locale");
+    const QString program = programFolder();
+    return program.isEmpty() ? QString() : QDir(program).filePath("locale");
 }
 
 void SetLocaleFolder(const QString& folder)
@@ -48,7 +54,9 @@ QStringList CatalogueCandidates(const QString& code, const QString& domain)
         if (c.contains('/') || c.contains('\\') || c == "." || c == "..")
             continue;
         const QString relative = c + "/LC_MESSAGES/" + domain + ".mo";
-        files << disk + '/' + relative << ":/locale/" + relative;
+        if (!disk.isEmpty())
+            files << disk + '/' + relative;
+        files << ":/locale/" + relative;
     }
     return files;
 }

@@ -96,7 +96,6 @@ std::optional<MoCatalog> MoCatalog::parse(const QByteArray& bytes)
         QByteArray id, text;
     };
     QList<Raw> raw;
-    raw.reserve(count);
     QByteArray header;
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto id = in.string(idTable + std::uint64_t(i) * 8);

@@ -207,6 +207,11 @@ QString dgettext(const QString& domain, const QString& text)
     return translated.isEmpty() ? text : withCarriageReturns(translated);
 }
 
+QString dgettext(const char* domain, const char* text)
+{
+    return dgettext(QString::fromUtf8(domain), QString::fromUtf8(text));
+}
+
 void TranslateComponent(QObject* root, const QString& domain)
 {
     if (root)

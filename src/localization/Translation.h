@@ -15,6 +15,9 @@ namespace vexelto {
 QString _(const char* text);
 QString _(const QString& text);
 QString dgettext(const QString& domain, const QString& text);
+// Literal arguments: an exact match, so that code outside the namespace (with
+// a using-directive) cannot silently pick the C library's dgettext instead.
+QString dgettext(const char* domain, const char* text);
 
 // Translates the window titles, label, button, group-box, action and menu
 // texts, tool tips and placeholder texts of root and everything below it. An
