@@ -4,7 +4,9 @@
 #include "app/run/RunTexts.h"
 #include "cli/CliOptions.h"
 #include "cli/Terminal.h"
+#include "localization/LanguageSelection.h"
 #include "localization/Translation.h"
+#include "platform/ProgramLocations.h"
 #include "support/PathUtils.h"
 
 #include <QCoreApplication>
@@ -235,7 +237,14 @@ int RunCli(int argc, char** argv)
     case CliOptions::Action::Convert:
         break;
     }
-    UseLanguage(options.language);
+    // Same language rules as the window (command line, language settings
+    // file, desktop language), and the window's language settings file.
+    InitProgramLocations();
+    QStringList languageArguments;
+    if (!options.language.isEmpty())
+        languageArguments << QStringLiteral("--lang=") + options.language;
+    InitTranslation(QStringLiteral("Kestrelworks"), QStringLiteral("vexelto.cfg"),
+                    {QStringLiteral("formkit"), QStringLiteral("units")}, languageArguments);
     return Convert(options);
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 
 namespace {
@@ -27,12 +28,18 @@ struct Outcome {
     QString err;
 };
 
-// Runs the program with its standard streams on pipes (so: no terminal).
-Outcome RunCli(const QStringList& args)
+// Runs the program with its standard streams on pipes (so: no terminal), in
+// English unless the arguments or extra say otherwise, and with its own
+// config folder so a user's language settings cannot leak in.
+Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {})
 {
+    static const TempDir config;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LANG", "C");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        env.insert(it.key(), it.value());
     env.remove("LC_ALL");
     env.remove("LC_MESSAGES");
     env.remove("LANGUAGE");
@@ -84,6 +91,27 @@ TEST_F(Cli, OneFileNoMatchAndQuiet)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Bmps(out.path()), QStringList{"a.bmp"});
+}
+
+TEST_F(Cli, SpeaksGermanByOptionByLanguageSettingsFileAndByLang)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", TestPng(2));
+    const QString german = "Konvertiere: " + src.file("a.png") + "\nKonvertiere: " + src.file("b.png") +
+                           "\n2 Bilder konvertiert!\n";
+
+    EXPECT_EQ(RunCli({"--lang", "de", src.path(), out.path()}).out, german);
+    EXPECT_EQ(RunCli({src.path(), out.path()}, {{"LANG", "de_DE.UTF-8"}}).out, german);
+
+    TempDir config;
+    config.write("Kestrelworks/vexelto.cfg", "[Language]\nLangID=de\n");
+    EXPECT_EQ(RunCli({src.path(), out.path()}, {{"XDG_CONFIG_HOME", config.path()}}).out, german);
+    // The command line wins over the settings file.
+    EXPECT_EQ(RunCli({"--lang", "en", src.path(), out.path()}, {{"XDG_CONFIG_HOME", config.path()}}).out,
+              "Converting: " + src.file("a.png") + "\nConverting: " + src.file("b.png") +
+                  "\n2 images converted!\n");
+    EXPECT_EQ(RunCli({"--lang", "de", "-m", "*.gif", src.path(), out.path()}).out,
+              "Keine passenden Bilder gefunden!\n");
 }
 
 TEST_F(Cli, OptionsReachTheConversion)
