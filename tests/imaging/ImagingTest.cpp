@@ -235,11 +235,21 @@ TEST(EightBit, ManyColoursGetAnAdaptivePaletteWithOrWithoutDithering)
     EXPECT_NE(dithered, plain);
     EXPECT_GT(Psnr(ExpandIndexed(dithered), composite), 32.0);
     EXPECT_GT(Psnr(ExpandIndexed(plain), composite), 32.0);
-    // Without dithering every pixel takes its nearest palette colour: no
-    // pixel strays far from its original.
+    // Without dithering every pixel takes its nearest table colour.
     const Bitmap mapped = ExpandIndexed(plain);
-    for (std::size_t i = 0; i < mapped.bgr.size(); ++i)
-        ASSERT_LE(std::abs(int(mapped.bgr[i]) - int(composite.bgr[i])), 24) << i;
+    const std::size_t table = Read32(plain, 10) - 1024;
+    auto distance = [](const std::uint8_t* a, const std::uint8_t* b) {
+        int sum = 0;
+        for (int c = 0; c < 3; ++c)
+            sum += (int(a[c]) - int(b[c])) * (int(a[c]) - int(b[c]));
+        return sum;
+    };
+    for (std::size_t i = 0; i < mapped.bgr.size(); i += 3) {
+        int nearest = 1 << 30;
+        for (std::size_t k = 0; k < 256; ++k)
+            nearest = std::min(nearest, distance(composite.bgr.data() + i, plain.data() + table + k * 4));
+        ASSERT_EQ(distance(composite.bgr.data() + i, mapped.bgr.data() + i), nearest) << "pixel " << i / 3;
+    }
 }
 
 // ---- Damaged and hostile files ----
