@@ -161,7 +161,8 @@ void PngReader::failWith(int error) const
     case SPNG_EOVERFLOW:
         fail("image too large");
     case SPNG_ECHUNK_LIMITS:
-        fail("damaged PNG file: a chunk exceeds the size limit");
+        fail("metadata chunks too large (over " + std::to_string(kMaxChunkBytes >> 20) + " MiB each or "
+             + std::to_string(kMaxChunkCacheBytes >> 20) + " MiB in all)");
     default:
         break;
     }

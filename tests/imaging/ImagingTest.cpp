@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -285,6 +286,17 @@ std::size_t IdatLength(const std::vector<std::uint8_t>& png)
            | (std::size_t{png[kIdatChunk + 2]} << 8) | png[kIdatChunk + 3];
 }
 
+// A 5 MiB text chunk right after the header.
+std::vector<std::uint8_t> WithHugeText()
+{
+    auto png = SmallPng();
+    std::vector<std::uint8_t> text{0, 0x50, 0, 0, 't', 'E', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    text.resize(8 + (std::size_t{5} << 20) + 4, 'x');
+    png.insert(png.begin() + kIdatChunk, text.begin(), text.end());
+    FixChunkCrc(png, kIdatChunk);
+    return png;
+}
+
 struct DamageCase {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -353,6 +365,25 @@ TEST(DamagedFiles, MissingEndChunkStillGivesThePicture)
     const std::string whole = WritePng(dir, "whole.png", good);
     const std::string cut = WritePng(dir, "cut.png", std::vector<std::uint8_t>(good.begin(), good.end() - 12));
     EXPECT_EQ(DecodeComposited(cut, ConvertOptions{}).bgr, DecodeComposited(whole, ConvertOptions{}).bgr);
+}
+
+TEST(DamagedFiles, OneHugeImageDataChunkIsNoDamage)
+{
+    TempDir dir;
+    // 1200 x 1200 RGB, stored: a single IDAT chunk of over 4 MiB.
+    const auto png = MakeSingleIdatPng(1200, 1200);
+    ASSERT_GT(png.size(), std::size_t{4} << 20);
+    const auto bmp = ConvertPngToBmp(WritePng(dir, "big.png", png), ConvertOptions{});
+    ASSERT_EQ(bmp.size(), 54 + std::size_t{1200} * 1200 * 3);
+    EXPECT_EQ(std::count(bmp.begin() + 54, bmp.end(), 0), 1200 * 1200 * 3);
+}
+
+TEST(DamagedFiles, OversizedMetadataIsPassedOver)
+{
+    TempDir dir;
+    const std::string plain = WritePng(dir, "plain.png", SmallPng());
+    const std::string texted = WritePng(dir, "texted.png", WithHugeText());
+    EXPECT_EQ(ConvertPngToBmp(texted, ConvertOptions{}), ConvertPngToBmp(plain, ConvertOptions{}));
 }
 
 TEST(DamagedFiles, RandomByteDamageNeverCrashes)
