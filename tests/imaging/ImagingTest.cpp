@@ -386,8 +386,10 @@ TEST(DamagedFiles, OversizedMetadataIsPassedOver)
     EXPECT_EQ(ConvertPngToBmp(texted, ConvertOptions{}), ConvertPngToBmp(plain, ConvertOptions{}));
 }
 
-TEST(DamagedFiles, RandomByteDamageNeverCrashes)
+TEST(DamagedFiles, RandomByteDamageNeverCrashesNorLeaksFiles)
 {
+    auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    const auto filesBefore = openFiles();
     TempDir dir;
     const auto good = SmallPng();
     std::uint32_t state = 12345;
@@ -406,6 +408,9 @@ TEST(DamagedFiles, RandomByteDamageNeverCrashes)
         }
     }
     EXPECT_GT(refused, 250); // CRCs catch nearly every change
+    for (const DamageCase& c : DamageCases())
+        EXPECT_THROW(ConvertPngToBmp(WritePng(dir, c.name, c.bytes), ConvertOptions{}), ImagingError);
+    EXPECT_EQ(openFiles(), filesBefore);
 }
 
 TEST(MemoryBudget, PeakBytesDecideWhatFits)
