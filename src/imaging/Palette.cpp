@@ -95,8 +95,11 @@ private:
     };
 
 public:
+    // Lists stop being kept beyond this many entries; later cells are
+    // searched in full instead.
+    static constexpr std::size_t kMaxPool = std::size_t{1} << 20;
     static constexpr std::uint64_t kWorstCaseBytes =
-        ((std::uint64_t{1} << 12) + (std::uint64_t{1} << 15)) * (4 + 256 * sizeof(Candidate));
+        ((std::uint64_t{1} << 12) + (std::uint64_t{1} << 15)) * 4 + kMaxPool * sizeof(Candidate);
 
     explicit NearestColour(const std::vector<Rgb>& palette)
         : m_size(palette.size())
@@ -119,9 +122,10 @@ public:
         std::uint32_t list = m_fine.list[cell];
         if (list == kUnbuilt) {
             const std::size_t coarse = m_coarse.cell(r, g, b);
-            if (m_coarse.list[coarse] == kUnbuilt)
-                build(m_coarse, coarse, r, g, b, nullptr, m_size);
-            build(m_fine, cell, r, g, b, &m_coarse, coarse);
+            if (m_coarse.list[coarse] == kUnbuilt && !build(m_coarse, coarse, r, g, b, nullptr, m_size))
+                return searchAll(r, g, b);
+            if (!build(m_fine, cell, r, g, b, &m_coarse, coarse))
+                return searchAll(r, g, b);
             list = m_fine.list[cell];
         }
         const Candidate* candidate = m_candidates.data() + (list >> 9);
@@ -143,14 +147,32 @@ public:
     }
 
 private:
+    std::uint8_t searchAll(int r, int g, int b) const
+    {
+        int bestDistance = std::numeric_limits<int>::max();
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < m_size; ++i) {
+            const int dr = m_r[i] - r, dg = m_g[i] - g, db = m_b[i] - b;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = i;
+            }
+        }
+        return static_cast<std::uint8_t>(best);
+    }
+
     // Lists the cell's candidates, chosen from the parent level's list of
-    // the cell around it, or from the whole palette without a parent.
-    void build(Level& level, std::size_t cell, int r, int g, int b, const Level* parent, std::size_t parentCell)
+    // the cell around it, or from the whole palette without a parent; false
+    // when the pool has no room left.
+    bool build(Level& level, std::size_t cell, int r, int g, int b, const Level* parent, std::size_t parentCell)
     {
         const std::size_t n = parent ? parent->count(parentCell) : m_size;
+        if (m_candidates.size() + n > kMaxPool)
+            return false;
         // Room first, so the parent's list stays where it is while read.
         if (m_candidates.capacity() < m_candidates.size() + n)
-            m_candidates.reserve(std::max(2 * m_candidates.capacity(), m_candidates.size() + n));
+            m_candidates.reserve(std::min(std::max(2 * m_candidates.capacity(), m_candidates.size() + n), kMaxPool));
         const Candidate* from = parent ? m_candidates.data() + parent->start(parentCell) : m_all.data();
         const int mask = (1 << level.shift) - 1;
         const int r0 = r & ~mask, g0 = g & ~mask, b0 = b & ~mask;
@@ -174,6 +196,7 @@ private:
         std::sort(m_candidates.begin() + static_cast<std::ptrdiff_t>(start), m_candidates.end(),
                   [](const Candidate& a, const Candidate& c) { return a.cellDistance < c.cellDistance; });
         level.list[cell] = static_cast<std::uint32_t>(start << 9 | (m_candidates.size() - start));
+        return true;
     }
 
     std::size_t m_size;
