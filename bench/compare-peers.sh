@@ -22,7 +22,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEXELTO_BUILD_TESTS=OFF -DVE
 cmake --build "$build" -j"$jobs" --target vexelto-bench-convert > /dev/null
 driver=$build/bench/vexelto-bench-convert
 if cmake --build "$build" -j"$jobs" --target vexelto-cli > /dev/null 2>&1; then
-  cli=$build/src/cli/vexelto-cli
+  cli=$build/vexelto-cli
+  [ -x "$cli" ] || cli=$build/src/cli/vexelto-cli
   ours24="$cli -q -y -j $jobs -b '#808080' -d 24 $corpus $work/out-vexelto"
   ours8="$cli -q -y -j $jobs -b '#808080' -d 8 $corpus $work/out-vexelto8"
   ours1="$cli -q -y -j 1 -b '#808080' -d 24 $corpus $work/out-vexelto"

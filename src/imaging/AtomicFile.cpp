@@ -38,7 +38,7 @@ mode_t CurrentUmask()
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
     return 022;
 }
 
@@ -61,6 +61,13 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
 {
+    // The finished file gets the usual mode (mkostemp makes 0600), or keeps
+    // the mode of the file it replaces.
+    struct stat existing {};
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                            ? (existing.st_mode & 07777)
+                            : (0666 & ~CurrentUmask());
+
     const std::string folder = FolderOf(path);
     // Hidden, so that a crash mid-write leaves nothing matching "*.bmp".
     std::string temp = folder + "/." + NameOf(path) + ".XXXXXX";
@@ -70,15 +77,11 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 
     // The data is on disk before the rename makes it the target, so a crash
     // leaves the old file or the new one, never a torn one.
-    // mkostemp creates 0600; the finished file gets the usual mode, or keeps
-    // the mode of the file it replaces.
-    struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-                            ? (existing.st_mode & 07777)
-                            : (0666 & ~CurrentUmask());
     int error = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) || ::fdatasync(fd) != 0)
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size()))
         error = errno;
+    else if (::fdatasync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        error = errno; // some file systems cannot sync at all: not a failure to write
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)

@@ -77,9 +77,9 @@ void DecodeRows(PngReader& reader, const Compositor& compositor, DestRow destRow
     std::uint32_t sequentialRow = 0;
     DecodedRow row;
     for (;;) {
+        if (inPlace && sequentialRow >= height && scratch.empty())
+            scratch.resize(reader.rowBytes()); // only the end-of-image call gets here
         std::uint8_t* buffer = inPlace && sequentialRow < height ? destRow(sequentialRow) : scratch.data();
-        if (inPlace && sequentialRow >= height)
-            scratch.resize(reader.rowBytes()), buffer = scratch.data();
         if (!reader.nextRow(buffer, row))
             break;
         if (row.y >= height)

@@ -58,10 +58,12 @@ private:
 };
 
 // Nearest palette entry by squared RGB distance. The colour cube is split
-// into 16³ cells; the first query in a cell lists the entries that can be
+// into cells; the first query in a cell lists the entries that can be
 // nearest to any colour in it (those whose distance to the cell's box is at
 // most the smallest farthest-distance), sorted by that distance, and later
-// queries search only those.
+// queries search only those. Lists of 8-wide cells are built from the lists
+// of the 16-wide cells around them, so no build looks at all 256 entries
+// more than 16³ times.
 class NearestColour {
 public:
     struct Candidate {
@@ -70,36 +72,64 @@ public:
     };
 
 private:
-    static constexpr int kShift = 4;
-    static constexpr int kBits = 8 - kShift;
-    static constexpr int kMask = (1 << kShift) - 1;
-    static constexpr std::size_t kCells = std::size_t{1} << (3 * kBits);
     static constexpr std::uint32_t kUnbuilt = std::numeric_limits<std::uint32_t>::max();
 
+    // One level of cells, 2^shift wide. Each cell's list is packed in one
+    // word: its start in the pool times 512 plus its length (at most 256).
+    struct Level {
+        int shift;
+        std::vector<std::uint32_t> list;
+
+        explicit Level(int cellShift)
+            : shift(cellShift)
+            , list(std::size_t{1} << (3 * (8 - cellShift)), kUnbuilt)
+        {
+        }
+        std::uint32_t start(std::size_t cell) const { return list[cell] >> 9; }
+        std::uint32_t count(std::size_t cell) const { return list[cell] & 511; }
+        std::size_t cell(int r, int g, int b) const
+        {
+            const int bits = 8 - shift;
+            return (std::size_t(r >> shift) << (2 * bits)) | (std::size_t(g >> shift) << bits) | std::size_t(b >> shift);
+        }
+    };
+
 public:
-    static constexpr std::uint64_t kWorstCaseBytes = kCells * (4 + 2 + 256 * sizeof(Candidate));
+    // Lists stop being kept beyond this many entries; later cells are
+    // searched in full instead.
+    static constexpr std::size_t kMaxPool = std::size_t{1} << 20;
+    static constexpr std::uint64_t kWorstCaseBytes =
+        ((std::uint64_t{1} << 12) + (std::uint64_t{1} << 15)) * 4 + kMaxPool * sizeof(Candidate);
 
     explicit NearestColour(const std::vector<Rgb>& palette)
         : m_size(palette.size())
-        , m_cellStart(kCells, kUnbuilt)
-        , m_cellCount(kCells, 0)
+        , m_coarse(4)
+        , m_fine(3)
     {
         for (std::size_t i = 0; i < palette.size(); ++i) {
             m_r[i] = palette[i].r;
             m_g[i] = palette[i].g;
             m_b[i] = palette[i].b;
         }
-        m_candidates.reserve(1 << 14);
+        for (std::size_t i = 0; i < 256; ++i)
+            m_all[i] = {0, static_cast<std::uint8_t>(i)};
+        m_candidates.reserve(1 << 16);
     }
 
     std::uint8_t find(int r, int g, int b)
     {
-        const std::size_t cell = (std::size_t(r >> kShift) << (2 * kBits)) | (std::size_t(g >> kShift) << kBits)
-                                 | std::size_t(b >> kShift);
-        if (m_cellStart[cell] == kUnbuilt)
-            buildCell(cell, r & ~kMask, g & ~kMask, b & ~kMask);
-        const Candidate* candidate = m_candidates.data() + m_cellStart[cell];
-        const Candidate* end = candidate + m_cellCount[cell];
+        const std::size_t cell = m_fine.cell(r, g, b);
+        std::uint32_t list = m_fine.list[cell];
+        if (list == kUnbuilt) {
+            const std::size_t coarse = m_coarse.cell(r, g, b);
+            if (m_coarse.list[coarse] == kUnbuilt && !build(m_coarse, coarse, r, g, b, nullptr, m_size))
+                return searchAll(r, g, b);
+            if (!build(m_fine, cell, r, g, b, &m_coarse, coarse))
+                return searchAll(r, g, b);
+            list = m_fine.list[cell];
+        }
+        const Candidate* candidate = m_candidates.data() + (list >> 9);
+        const Candidate* end = candidate + (list & 511);
         int bestDistance = std::numeric_limits<int>::max();
         std::uint8_t best = candidate->index;
         // Sorted by their distance to the cell: once that alone is no
@@ -117,37 +147,63 @@ public:
     }
 
 private:
-    void buildCell(std::size_t cell, int r0, int g0, int b0)
+    std::uint8_t searchAll(int r, int g, int b) const
     {
-        std::array<int, 256> nearDistance{};
-        std::array<int, 256> farDistance{};
-        // Branch-free, so the compiler vectorises it.
-        for (std::size_t i = 0; i < 256; ++i) {
-            const int nr = std::max(0, std::max(r0 - m_r[i], m_r[i] - r0 - kMask));
-            const int ng = std::max(0, std::max(g0 - m_g[i], m_g[i] - g0 - kMask));
-            const int nb = std::max(0, std::max(b0 - m_b[i], m_b[i] - b0 - kMask));
-            nearDistance[i] = nr * nr + ng * ng + nb * nb;
-            const int fr = std::max(std::abs(m_r[i] - r0), std::abs(m_r[i] - r0 - kMask));
-            const int fg = std::max(std::abs(m_g[i] - g0), std::abs(m_g[i] - g0 - kMask));
-            const int fb = std::max(std::abs(m_b[i] - b0), std::abs(m_b[i] - b0 - kMask));
-            farDistance[i] = fr * fr + fg * fg + fb * fb;
+        int bestDistance = std::numeric_limits<int>::max();
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < m_size; ++i) {
+            const int dr = m_r[i] - r, dg = m_g[i] - g, db = m_b[i] - b;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = i;
+            }
         }
+        return static_cast<std::uint8_t>(best);
+    }
+
+    // Lists the cell's candidates, chosen from the parent level's list of
+    // the cell around it, or from the whole palette without a parent; false
+    // when the pool has no room left.
+    bool build(Level& level, std::size_t cell, int r, int g, int b, const Level* parent, std::size_t parentCell)
+    {
+        const std::size_t n = parent ? parent->count(parentCell) : m_size;
+        if (m_candidates.size() + n > kMaxPool)
+            return false;
+        // Room first, so the parent's list stays where it is while read.
+        if (m_candidates.capacity() < m_candidates.size() + n)
+            m_candidates.reserve(std::min(std::max(2 * m_candidates.capacity(), m_candidates.size() + n), kMaxPool));
+        const Candidate* from = parent ? m_candidates.data() + parent->start(parentCell) : m_all.data();
+        const int mask = (1 << level.shift) - 1;
+        const int r0 = r & ~mask, g0 = g & ~mask, b0 = b & ~mask;
+        std::array<int, 256> nearDistance{};
         int bound = std::numeric_limits<int>::max();
-        for (std::size_t i = 0; i < m_size; ++i)
-            bound = std::min(bound, farDistance[i]);
-        m_cellStart[cell] = static_cast<std::uint32_t>(m_candidates.size());
-        for (std::size_t i = 0; i < m_size; ++i)
-            if (nearDistance[i] <= bound)
-                m_candidates.push_back({nearDistance[i], static_cast<std::uint8_t>(i)});
-        std::sort(m_candidates.begin() + m_cellStart[cell], m_candidates.end(),
-                  [](const Candidate& a, const Candidate& b) { return a.cellDistance < b.cellDistance; });
-        m_cellCount[cell] = static_cast<std::uint16_t>(m_candidates.size() - m_cellStart[cell]);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = from[k].index;
+            const int nr = std::max(0, std::max(r0 - m_r[i], m_r[i] - r0 - mask));
+            const int ng = std::max(0, std::max(g0 - m_g[i], m_g[i] - g0 - mask));
+            const int nb = std::max(0, std::max(b0 - m_b[i], m_b[i] - b0 - mask));
+            nearDistance[k] = nr * nr + ng * ng + nb * nb;
+            const int fr = std::max(std::abs(m_r[i] - r0), std::abs(m_r[i] - r0 - mask));
+            const int fg = std::max(std::abs(m_g[i] - g0), std::abs(m_g[i] - g0 - mask));
+            const int fb = std::max(std::abs(m_b[i] - b0), std::abs(m_b[i] - b0 - mask));
+            bound = std::min(bound, fr * fr + fg * fg + fb * fb);
+        }
+        const std::size_t start = m_candidates.size();
+        for (std::size_t k = 0; k < n; ++k)
+            if (nearDistance[k] <= bound)
+                m_candidates.push_back({nearDistance[k], from[k].index});
+        std::sort(m_candidates.begin() + static_cast<std::ptrdiff_t>(start), m_candidates.end(),
+                  [](const Candidate& a, const Candidate& c) { return a.cellDistance < c.cellDistance; });
+        level.list[cell] = static_cast<std::uint32_t>(start << 9 | (m_candidates.size() - start));
+        return true;
     }
 
     std::size_t m_size;
     std::array<int, 256> m_r{}, m_g{}, m_b{};
-    std::vector<std::uint32_t> m_cellStart;
-    std::vector<std::uint16_t> m_cellCount;
+    std::array<Candidate, 256> m_all{};
+    Level m_coarse;
+    Level m_fine;
     std::vector<Candidate> m_candidates;
 };
 

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-
 const std::array<std::uint32_t, 7> kAdam7FirstX{0, 4, 0, 2, 0, 1, 0};
 const std::array<std::uint32_t, 7> kAdam7StepX{8, 8, 4, 4, 2, 2, 1};
 
@@ -28,38 +27,39 @@ bool isTruncation(int error)
 PngReader::PngReader(const std::string& path)
     : m_path(path)
 {
-    m_file = std::fopen(path.c_str(), "rb");
+    m_file.reset(std::fopen(path.c_str(), "rb"));
     if (!m_file)
         fail(std::string("cannot open file: ") + std::strerror(errno));
     // Large reads: the file is consumed front to back exactly once.
-    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(m_file.get(), nullptr, _IOFBF, 1 << 16);
 
     std::array<std::uint8_t, 8> signature{};
-    if (std::fread(signature.data(), 1, signature.size(), m_file) != signature.size() || signature != kSignature) {
-        if (std::ferror(m_file))
+    if (std::fread(signature.data(), 1, signature.size(), m_file.get()) != signature.size()
+        || signature != kSignature) {
+        if (std::ferror(m_file.get()))
             fail(std::string("cannot read file: ") + std::strerror(errno));
         fail("not a PNG file");
     }
-    std::rewind(m_file);
+    std::rewind(m_file.get());
 
     // Every IDAT chunk's CRC already guards the compressed stream; skipping
     // zlib's second checksum of the inflated bytes saves a pass over them.
-    m_ctx = spng_ctx_new(SPNG_CTX_IGNORE_ADLER32);
+    m_ctx.reset(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!m_ctx)
         fail("out of memory");
-    spng_set_chunk_limits(m_ctx, kMaxChunkBytes, kMaxChunkCacheBytes);
-    if (int error = spng_set_png_file(m_ctx, m_file))
+    spng_set_chunk_limits(m_ctx.get(), kMaxChunkBytes, kMaxChunkCacheBytes);
+    if (int error = spng_set_png_file(m_ctx.get(), m_file.get()))
         failWith(error);
 
     spng_ihdr ihdr{};
-    if (int error = spng_get_ihdr(m_ctx, &ihdr))
+    if (int error = spng_get_ihdr(m_ctx.get(), &ihdr))
         failWith(error);
     m_width = ihdr.width;
     m_height = ihdr.height;
     m_interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
 
     spng_trns trns{};
-    int trnsResult = spng_get_trns(m_ctx, &trns);
+    int trnsResult = spng_get_trns(m_ctx.get(), &trns);
     if (trnsResult != 0 && trnsResult != SPNG_ECHUNKAVAIL)
         failWith(trnsResult);
     const bool hasAlphaChannel = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA
@@ -72,12 +72,16 @@ PngReader::PngReader(const std::string& path)
         m_format = RowFormat::Rgb8;
 }
 
-PngReader::~PngReader()
+PngReader::~PngReader() = default;
+
+void PngReader::CloseFile::operator()(std::FILE* file) const
 {
-    if (m_ctx)
-        spng_ctx_free(m_ctx);
-    if (m_file)
-        std::fclose(m_file);
+    std::fclose(file);
+}
+
+void PngReader::FreeContext::operator()(spng_ctx* ctx) const
+{
+    spng_ctx_free(ctx);
 }
 
 std::size_t PngReader::rowBytes() const
@@ -92,7 +96,7 @@ void PngReader::start()
                     : m_format == RowFormat::Rgba8 ? SPNG_FMT_RGBA8
                                                    : SPNG_FMT_RGBA16;
     // Gamma chunks are deliberately not applied: pixels stay as stored.
-    if (int error = spng_decode_image(m_ctx, nullptr, 0, fmt, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+    if (int error = spng_decode_image(m_ctx.get(), nullptr, 0, fmt, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
         failWith(error);
 }
 
@@ -106,7 +110,7 @@ bool PngReader::nextRow(std::uint8_t* rowBuffer, DecodedRow& row)
         return false;
     }
     spng_row_info info{};
-    int error = spng_get_row_info(m_ctx, &info);
+    int error = spng_get_row_info(m_ctx.get(), &info);
     if (error == SPNG_EOI) {
         m_finished = true;
         checkTrailer();
@@ -114,7 +118,7 @@ bool PngReader::nextRow(std::uint8_t* rowBuffer, DecodedRow& row)
     }
     if (error)
         failWith(error);
-    error = spng_decode_row(m_ctx, rowBuffer, rowBytes());
+    error = spng_decode_row(m_ctx.get(), rowBuffer, rowBytes());
     if (error != 0 && error != SPNG_EOI)
         failWith(error);
     if (error == SPNG_EOI)
@@ -135,7 +139,7 @@ void PngReader::checkTrailer() const
 {
     // The last image data chunk's checksum is only read here. A file that
     // ends after complete image data (no IEND) still gives its picture.
-    const int error = spng_decode_chunks(m_ctx);
+    const int error = spng_decode_chunks(m_ctx.get());
     if (error != 0 && !isTruncation(error))
         failWith(error);
 }
@@ -147,7 +151,7 @@ void PngReader::fail(const std::string& defect) const
 
 void PngReader::failWith(int error) const
 {
-    if (m_file && std::ferror(m_file))
+    if (m_file && std::ferror(m_file.get()))
         fail(std::string("cannot read file: ") + std::strerror(errno));
     switch (error) {
     case SPNG_ESIGNATURE:
@@ -161,7 +165,8 @@ void PngReader::failWith(int error) const
     case SPNG_EOVERFLOW:
         fail("image too large");
     case SPNG_ECHUNK_LIMITS:
-        fail("damaged PNG file: a chunk exceeds the size limit");
+        fail("metadata chunks too large (over " + std::to_string(kMaxChunkBytes >> 20) + " MiB each or "
+             + std::to_string(kMaxChunkCacheBytes >> 20) + " MiB in all)");
     default:
         break;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 struct spng_ctx;
@@ -57,9 +58,18 @@ public:
 private:
     void checkTrailer() const;
 
+    struct CloseFile {
+        void operator()(std::FILE* file) const;
+    };
+    struct FreeContext {
+        void operator()(spng_ctx* ctx) const;
+    };
+
     std::string m_path;
-    std::FILE* m_file = nullptr;
-    spng_ctx* m_ctx = nullptr;
+    // Owned by smart pointers so a constructor that throws frees them too;
+    // the context is freed before the file it reads.
+    std::unique_ptr<std::FILE, CloseFile> m_file;
+    std::unique_ptr<spng_ctx, FreeContext> m_ctx;
     std::uint32_t m_width = 0;
     std::uint32_t m_height = 0;
     bool m_interlaced = false;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -235,11 +236,21 @@ TEST(EightBit, ManyColoursGetAnAdaptivePaletteWithOrWithoutDithering)
     EXPECT_NE(dithered, plain);
     EXPECT_GT(Psnr(ExpandIndexed(dithered), composite), 32.0);
     EXPECT_GT(Psnr(ExpandIndexed(plain), composite), 32.0);
-    // Without dithering every pixel takes its nearest palette colour: no
-    // pixel strays far from its original.
+    // Without dithering every pixel takes its nearest table colour.
     const Bitmap mapped = ExpandIndexed(plain);
-    for (std::size_t i = 0; i < mapped.bgr.size(); ++i)
-        ASSERT_LE(std::abs(int(mapped.bgr[i]) - int(composite.bgr[i])), 24) << i;
+    const std::size_t table = Read32(plain, 10) - 1024;
+    auto distance = [](const std::uint8_t* a, const std::uint8_t* b) {
+        int sum = 0;
+        for (int c = 0; c < 3; ++c)
+            sum += (int(a[c]) - int(b[c])) * (int(a[c]) - int(b[c]));
+        return sum;
+    };
+    for (std::size_t i = 0; i < mapped.bgr.size(); i += 3) {
+        int nearest = 1 << 30;
+        for (std::size_t k = 0; k < 256; ++k)
+            nearest = std::min(nearest, distance(composite.bgr.data() + i, plain.data() + table + k * 4));
+        ASSERT_EQ(distance(composite.bgr.data() + i, mapped.bgr.data() + i), nearest) << "pixel " << i / 3;
+    }
 }
 
 // ---- Damaged and hostile files ----
@@ -273,6 +284,17 @@ std::size_t IdatLength(const std::vector<std::uint8_t>& png)
 {
     return (std::size_t{png[kIdatChunk]} << 24) | (std::size_t{png[kIdatChunk + 1]} << 16)
            | (std::size_t{png[kIdatChunk + 2]} << 8) | png[kIdatChunk + 3];
+}
+
+// A 5 MiB text chunk right after the header.
+std::vector<std::uint8_t> WithHugeText()
+{
+    auto png = SmallPng();
+    std::vector<std::uint8_t> text{0, 0x50, 0, 0, 't', 'E', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    text.resize(8 + (std::size_t{5} << 20) + 4, 'x');
+    png.insert(png.begin() + kIdatChunk, text.begin(), text.end());
+    FixChunkCrc(png, kIdatChunk);
+    return png;
 }
 
 struct DamageCase {
@@ -345,8 +367,29 @@ TEST(DamagedFiles, MissingEndChunkStillGivesThePicture)
     EXPECT_EQ(DecodeComposited(cut, ConvertOptions{}).bgr, DecodeComposited(whole, ConvertOptions{}).bgr);
 }
 
-TEST(DamagedFiles, RandomByteDamageNeverCrashes)
+TEST(DamagedFiles, OneHugeImageDataChunkIsNoDamage)
 {
+    TempDir dir;
+    // 1200 x 1200 RGB, stored: a single IDAT chunk of over 4 MiB.
+    const auto png = MakeSingleIdatPng(1200, 1200);
+    ASSERT_GT(png.size(), std::size_t{4} << 20);
+    const auto bmp = ConvertPngToBmp(WritePng(dir, "big.png", png), ConvertOptions{});
+    ASSERT_EQ(bmp.size(), 54 + std::size_t{1200} * 1200 * 3);
+    EXPECT_EQ(std::count(bmp.begin() + 54, bmp.end(), 0), 1200 * 1200 * 3);
+}
+
+TEST(DamagedFiles, OversizedMetadataIsPassedOver)
+{
+    TempDir dir;
+    const std::string plain = WritePng(dir, "plain.png", SmallPng());
+    const std::string texted = WritePng(dir, "texted.png", WithHugeText());
+    EXPECT_EQ(ConvertPngToBmp(texted, ConvertOptions{}), ConvertPngToBmp(plain, ConvertOptions{}));
+}
+
+TEST(DamagedFiles, RandomByteDamageNeverCrashesNorLeaksFiles)
+{
+    auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    const auto filesBefore = openFiles();
     TempDir dir;
     const auto good = SmallPng();
     std::uint32_t state = 12345;
@@ -365,6 +408,9 @@ TEST(DamagedFiles, RandomByteDamageNeverCrashes)
         }
     }
     EXPECT_GT(refused, 250); // CRCs catch nearly every change
+    for (const DamageCase& c : DamageCases())
+        EXPECT_THROW(ConvertPngToBmp(WritePng(dir, c.name, c.bytes), ConvertOptions{}), ImagingError);
+    EXPECT_EQ(openFiles(), filesBefore);
 }
 
 TEST(MemoryBudget, PeakBytesDecideWhatFits)

@@ -217,6 +217,38 @@ std::vector<PngKind> AllPngKinds()
     return kinds;
 }
 
+std::vector<std::uint8_t> MakeSingleIdatPng(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        const std::size_t at = png.size();
+        const auto length = static_cast<std::uint32_t>(data.size());
+        for (int i = 0; i < 4; ++i)
+            png.push_back(std::uint8_t(length >> (24 - 8 * i)));
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        png.insert(png.end(), 4, 0);
+        FixChunkCrc(png, at);
+    };
+    std::vector<std::uint8_t> ihdr(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        ihdr[std::size_t(i)] = std::uint8_t(width >> (24 - 8 * i));
+        ihdr[std::size_t(4 + i)] = std::uint8_t(height >> (24 - 8 * i));
+    }
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = 2; // RGB
+    const std::vector<std::uint8_t> raw((std::size_t{width} * 3 + 1) * height, 0);
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<std::uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 0) != Z_OK)
+        throw std::runtime_error("test PNG compression failed");
+    packed.resize(packedSize);
+    chunk("IHDR", ihdr);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return png;
+}
+
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

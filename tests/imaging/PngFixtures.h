@@ -33,6 +33,10 @@ std::vector<std::uint8_t> MakeRgbaPng(std::uint32_t width, std::uint32_t height,
 // transparency where the type has a tRNS form, plain and interlaced.
 std::vector<PngKind> AllPngKinds();
 
+// An opaque black RGB image whose pixels sit in one stored (uncompressed)
+// IDAT chunk, written by hand: larger than any metadata chunk may be.
+std::vector<std::uint8_t> MakeSingleIdatPng(std::uint32_t width, std::uint32_t height);
+
 // Writes bytes to a file, replacing it.
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
