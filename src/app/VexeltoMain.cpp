@@ -1,5 +1,7 @@
 #include "app/VexeltoMain.h"
 
+#include "localization/Translation.h"
+
 namespace vexelto {
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
@@ -7,6 +9,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Vexelto"));
     resize(DesignedClientSize);
+    TranslateComponent(this);
 }
 
 } // namespace vexelto
