@@ -21,6 +21,17 @@ QString programFolder()
     return QCoreApplication::applicationDirPath(); // locations not initialised
 }
 
+// The code with its language part in lower case ("DE" -> "de", "DE_AT" ->
+// "de_AT"): "-lang:DE" keeps its case, and catalogue folders are named in
+// lower case.
+QString withLowerCaseLanguage(const QString& code)
+{
+    qsizetype end = 0;
+    while (end < code.size() && code.at(end) != '_' && code.at(end) != '@')
+        ++end;
+    return code.left(end).toLower() + code.mid(end);
+}
+
 } // namespace
 
 QString LocaleFolder()
@@ -43,10 +54,12 @@ void SetLocaleFolder(const QString& folder)
 QStringList CatalogueCandidates(const QString& code, const QString& domain)
 {
     QStringList codes;
-    if (!code.isEmpty())
-        codes << code;
-    if (code.size() > 2)
-        codes << code.left(2);
+    for (const QString& c : {code, code.left(2)}) {
+        for (const QString& variant : {c, withLowerCaseLanguage(c)}) {
+            if (!variant.isEmpty() && !codes.contains(variant))
+                codes << variant;
+        }
+    }
     const QString disk = LocaleFolder();
     QStringList files;
     for (const QString& c : codes) {

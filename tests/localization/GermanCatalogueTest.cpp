@@ -63,6 +63,15 @@ TEST_F(German, TextsWithoutEntryStayEnglish)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annuler");
 }
 
+// "-lang:DE" keeps its case, as a Windows file lookup would not care about it.
+TEST_F(German, CodeInCapitalsFindsTheGermanCatalogues)
+{
+    UseLanguage("DE");
+    EXPECT_EQ(_("Converted:"), "Konvertiert:");
+    EXPECT_EQ(BuiltInText("Warning"), "Warnung");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+}
+
 TEST_F(German, CatalogueOnDiskReplacesTheCompiledOne)
 {
     locale.add("de", "default", {{"Converted:", "Fertig:"}});
