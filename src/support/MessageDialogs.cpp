@@ -78,6 +78,22 @@ int WidestLine(const QString& text, const QFont& font)
     return int(std::ceil(widest)) + 1;
 }
 
+// The widest run of characters without a blank: the label wraps only between
+// words, so a longer word (a folder name, say) would be cut off.
+int WidestWord(const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text.at(i).isSpace()) {
+            widest = qMax(widest, metrics.horizontalAdvance(text.mid(start, i - start)));
+            start = i + 1;
+        }
+    }
+    return int(std::ceil(widest)) + 1;
+}
+
 // The window whose monitor dmMainForm means: the first visible main window.
 QWidget* MainWindow()
 {
@@ -244,6 +260,10 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButto
     const QRect screen = PrimaryWorkArea(CurrentMonitors().Monitors());
     if (!screen.isEmpty())
         maxWidth = qMin(maxWidth, qMax(screen.width() / 2, 200));
+    // A word that cannot be wrapped widens the text, as far as the screen allows.
+    maxWidth = qMax(maxWidth, WidestWord(text->text(), text->font()));
+    if (!screen.isEmpty())
+        maxWidth = qMin(maxWidth, qMax(screen.width() - 150, 200));
     text->setFixedWidth(qMax(1, qMin(WidestLine(text->text(), text->font()), maxWidth)));
 
     auto* messageRow = new QHBoxLayout;

@@ -186,6 +186,24 @@ TEST(MessageForm, KeepsLinesThatFitAndWrapsVeryLongOnes)
     EXPECT_GT(label->heightForWidth(label->width()), 4 * label->fontMetrics().height());
 }
 
+TEST(MessageForm, WidensForAWordTooLongToWrapButStaysOnTheScreen)
+{
+    const FixedMonitorSource wide({{QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000)}});
+    ScopedMonitorSource monitors(wide);
+    const QString folder = QStringLiteral("/home/user/") + QString(QStringLiteral("Holiday_Photos_")).repeated(10);
+    for (int repeat : {1, 3}) {
+        const QString path = folder.repeated(repeat);
+        TMessageForm form(QStringLiteral("Could not create directory:\r\n") + path + '!', mtError, mbOKOnly, mbOK);
+        auto* label = form.findChild<QLabel*>("Message");
+        const int word = label->fontMetrics().horizontalAdvance(path.mid(11) + '!');
+        if (repeat == 1) {
+            ASSERT_GT(word, 800);  // wider than the wrapping width of half the screen
+            EXPECT_GE(label->width(), word);  // the name is not cut off
+        }
+        EXPECT_LE(form.width(), 1600);
+    }
+}
+
 TEST(MessageForm, ShowsMarkupAsPlainText)
 {
     TMessageForm form(QStringLiteral("<b>folder</b>\r\nsecond line"), mtError, mbOKOnly, mbOK);
