@@ -97,10 +97,16 @@ std::optional<MoCatalog> MoCatalog::parse(const QByteArray& bytes)
     };
     QList<Raw> raw;
     QByteArray header;
+    // Strings of a sound catalogue do not overlap, so together they fit in the
+    // file; descriptors sharing one long string would be copied once each.
+    std::uint64_t stringBytes = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto id = in.string(idTable + std::uint64_t(i) * 8);
         const auto text = in.string(textTable + std::uint64_t(i) * 8);
         if (!id || !text)
+            return std::nullopt;
+        stringBytes += std::uint64_t(id->size()) + std::uint64_t(text->size());
+        if (stringBytes > std::uint64_t(bytes.size()))
             return std::nullopt;
         if (id->isEmpty())
             header = *text;

@@ -102,6 +102,35 @@ TEST(MoCatalog, RejectsDamagedFiles)
     }
 }
 
+// Descriptors may all point at one long string: a small file that would
+// otherwise be copied and decoded once per entry.
+TEST(MoCatalog, RejectsStringsSharedBetweenEntries)
+{
+    const int count = 1000;
+    const QByteArray shared(64 * 1024, 'x');
+    QByteArray ids;
+    QList<quint32> idOffsets;
+    const qsizetype tables = 28 + 2 * 8 * count;
+    for (int i = 0; i < count; ++i) {
+        idOffsets << quint32(tables + ids.size());
+        ids += QByteArray::number(i) + '\0';
+    }
+    const quint32 sharedOffset = quint32(tables + ids.size());
+    QByteArray mo(tables, '\0');
+    setWord(mo, 0, 0x950412de);
+    setWord(mo, 8, count);
+    setWord(mo, 12, 28);
+    setWord(mo, 16, 28 + 8 * count);
+    for (int i = 0; i < count; ++i) {
+        setWord(mo, 28 + 8 * i, quint32(QByteArray::number(i).size()));
+        setWord(mo, 28 + 8 * i + 4, idOffsets[i]);
+        setWord(mo, 28 + 8 * (count + i), quint32(shared.size()));
+        setWord(mo, 28 + 8 * (count + i) + 4, sharedOffset);
+    }
+    mo += ids + shared + '\0';
+    EXPECT_FALSE(MoCatalog::parse(mo).has_value());
+}
+
 TEST(MoCatalog, LoadRefusesMissingAndOversizedFiles)
 {
     TempDir dir;
