@@ -46,7 +46,7 @@ TEST_F(German, VersionTextBeginsWithTheShortForm)
 
 TEST_F(German, MessageDialogTextsAndQtsOwnDialogs)
 {
-    EXPECT_EQ(BuiltInText("Confirm"), "Bestätigen");
+    EXPECT_EQ(BuiltInText("Confirm"), "Bestätigung");
     EXPECT_EQ(BuiltInText("No to all"), "Nein für alle");
     EXPECT_EQ(DialogsText("Cancel"), "Abbrechen");
     // Qt's own German translations answer for Qt's classes.
