@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <climits>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,19 @@ std::string NameOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The target's name, shortened so that "." + stem + ".XXXXXX" is still a
+// legal name when the target's own name is as long as a name may be.
+std::string TempNameStem(const std::string& name)
+{
+    constexpr std::size_t kMaxName = NAME_MAX - 8;
+    if (name.size() <= kMaxName)
+        return name;
+    std::size_t cut = kMaxName;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a UTF-8 sequence
+    return name.substr(0, cut);
 }
 
 // The process umask without changing it (umask() would race other threads).
@@ -70,7 +84,7 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 
     const std::string folder = FolderOf(path);
     // Hidden, so that a crash mid-write leaves nothing matching "*.bmp".
-    std::string temp = folder + "/." + NameOf(path) + ".XXXXXX";
+    std::string temp = folder + "/." + TempNameStem(NameOf(path)) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         FailWrite(path, errno);

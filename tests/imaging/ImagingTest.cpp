@@ -482,6 +482,20 @@ TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind)
     EXPECT_TRUE(QFile::exists(dir.file("taken.bmp/keep")));
 }
 
+TEST(AtomicWrite, TheLongestFileNameTheFolderTakes)
+{
+    TempDir dir;
+    // 255 bytes, the limit of common Linux file systems.
+    const std::string name = std::string(251, 'n') + ".bmp";
+    ASSERT_EQ(name.size(), 255u);
+    const std::string target = dir.path().toStdString() + "/" + name;
+    WriteFileAtomically(target, Bytes("new"));
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("new"));
+    EXPECT_EQ(Entries(dir).size(), 1);
+}
+
 namespace {
 
 // Makes a folder unwritable for the test's lifetime: read-only mode, and for
