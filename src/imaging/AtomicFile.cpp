@@ -78,9 +78,12 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     // The finished file gets the usual mode (mkostemp makes 0600), or keeps
     // the mode of the file it replaces.
     struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-                            ? (existing.st_mode & 07777)
-                            : (0666 & ~CurrentUmask());
+    const bool replaces = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const mode_t mode = replaces ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
+    // The rename would replace even a file that cannot be written; a file
+    // marked read-only (for everyone, so for root too) stays as it is.
+    if (replaces && ((mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
+        FailWrite(path, EACCES);
 
     const std::string folder = FolderOf(path);
     // Hidden, so that a crash mid-write leaves nothing matching "*.bmp".

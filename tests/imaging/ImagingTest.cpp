@@ -482,6 +482,24 @@ TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind)
     EXPECT_TRUE(QFile::exists(dir.file("taken.bmp/keep")));
 }
 
+TEST(AtomicWrite, ReadOnlyTargetIsNotReplaced)
+{
+    TempDir dir;
+    const std::string target = Path(dir, "kept.bmp");
+    WriteBytes(target, Bytes("protected"));
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    try {
+        WriteFileAtomically(target, Bytes("new"));
+        ADD_FAILURE() << "no error";
+    } catch (const ImagingError& e) {
+        EXPECT_EQ(std::string(e.what()), target + ": cannot write file: Permission denied");
+    }
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("protected"));
+    EXPECT_EQ(Entries(dir), QStringList{"kept.bmp"});
+}
+
 TEST(AtomicWrite, TheLongestFileNameTheFolderTakes)
 {
     TempDir dir;
