@@ -82,8 +82,10 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     const mode_t mode = replaces ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
     // The rename would replace even a file that cannot be written; a file
     // marked read-only (for everyone, so for root too) stays as it is.
-    if (replaces && ((mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
+    if (replaces && (mode & 0222) == 0)
         FailWrite(path, EACCES);
+    if (replaces && ::access(path.c_str(), W_OK) != 0)
+        FailWrite(path, errno);
 
     const std::string folder = FolderOf(path);
     // Hidden, so that a crash mid-write leaves nothing matching "*.bmp".
