@@ -297,6 +297,18 @@ std::vector<std::uint8_t> WithHugeText()
     return png;
 }
 
+// 1500 small text chunks right after the header: more than the decoder keeps.
+std::vector<std::uint8_t> WithManyTexts()
+{
+    auto png = SmallPng();
+    for (int i = 0; i < 1500; ++i) {
+        const std::vector<std::uint8_t> text{0, 0, 0, 3, 't', 'E', 'X', 't', 'k', 0, 'v', 0, 0, 0, 0};
+        png.insert(png.begin() + kIdatChunk, text.begin(), text.end());
+        FixChunkCrc(png, kIdatChunk);
+    }
+    return png;
+}
+
 struct DamageCase {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -326,6 +338,7 @@ std::vector<DamageCase> DamageCases()
         {"zero_width", WithSize(0, 32), "damaged PNG file"},
         {"bmp_over_4_GiB", WithSize(40000, 40000), "too large for a BMP file"},
         {"over_memory_limit", WithSize(30000, 30000), "too large to convert"},
+        {"metadata_chunk_count", WithManyTexts(), "too much metadata (over 8 MiB or over 1000 chunks"},
     };
 }
 
