@@ -36,6 +36,10 @@ InterruptGuard::InterruptGuard(void (*onInterrupt)())
     g_onInterrupt = onInterrupt;
     struct sigaction action{};
     action.sa_handler = HandleInterrupt;
+    // Once only: the first interrupt stops the run between files, a second
+    // one ends the program at once even while a file hangs. Interrupted
+    // writes to the terminal or a pipe are resumed.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, &g_oldInt);
     ::sigaction(SIGTERM, &action, &g_oldTerm);

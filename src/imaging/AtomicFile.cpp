@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <climits>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,19 @@ std::string NameOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The target's name, shortened so that "." + stem + ".XXXXXX" is still a
+// legal name when the target's own name is as long as a name may be.
+std::string TempNameStem(const std::string& name)
+{
+    constexpr std::size_t kMaxName = NAME_MAX - 8;
+    if (name.size() <= kMaxName)
+        return name;
+    std::size_t cut = kMaxName;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a UTF-8 sequence
+    return name.substr(0, cut);
 }
 
 // The process umask without changing it (umask() would race other threads).
@@ -64,13 +78,18 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     // The finished file gets the usual mode (mkostemp makes 0600), or keeps
     // the mode of the file it replaces.
     struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-                            ? (existing.st_mode & 07777)
-                            : (0666 & ~CurrentUmask());
+    const bool replaces = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const mode_t mode = replaces ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
+    // The rename would replace even a file that cannot be written; a file
+    // marked read-only (for everyone, so for root too) stays as it is.
+    if (replaces && (mode & 0222) == 0)
+        FailWrite(path, EACCES);
+    if (replaces && ::access(path.c_str(), W_OK) != 0)
+        FailWrite(path, errno);
 
     const std::string folder = FolderOf(path);
     // Hidden, so that a crash mid-write leaves nothing matching "*.bmp".
-    std::string temp = folder + "/." + NameOf(path) + ".XXXXXX";
+    std::string temp = folder + "/." + TempNameStem(NameOf(path)) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         FailWrite(path, errno);

@@ -165,8 +165,11 @@ void PngReader::failWith(int error) const
     case SPNG_EOVERFLOW:
         fail("image too large");
     case SPNG_ECHUNK_LIMITS:
-        fail("metadata chunks too large (over " + std::to_string(kMaxChunkBytes >> 20) + " MiB each or "
-             + std::to_string(kMaxChunkCacheBytes >> 20) + " MiB in all)");
+        // Larger single ancillary chunks are passed over; what is refused is
+        // more kept metadata (text, profile, Exif) than these bounds, the
+        // count being the decoder's own.
+        fail("too much metadata (over " + std::to_string(kMaxChunkCacheBytes >> 20)
+             + " MiB or over 1000 chunks of text, colour profile or Exif data)");
     default:
         break;
     }

@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using vexelto::JobOutcome;
 using vexelto::OrderedPipeline;
 
@@ -125,6 +129,37 @@ TEST(OrderedPipeline, CancelAndStopEndWaitingAndStartNoFurtherJobs)
         EXPECT_LE(started.load(), afterHalt + 2); // only jobs already taken finish
         EXPECT_LT(started.load(), 100);
     }
+}
+
+TEST(OrderedPipeline, WorksWithTheThreadsTheSystemGrants)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a child under a process limit";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As a user with no other processes, allowed two threads besides this one.
+        const rlimit limit{3, 3};
+        if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &limit) != 0)
+            _exit(3);
+        std::atomic<bool> cancel{false};
+        bool allTaken = true;
+        {
+            OrderedPipeline pipeline(
+                20, 8, 1000, [](std::size_t) -> std::uint64_t { return 1; },
+                [](std::size_t i) { return Ready(1, static_cast<std::uint8_t>(i)); }, cancel);
+            for (std::size_t i = 0; i < 20 && allTaken; ++i) {
+                const auto outcome = pipeline.take(i);
+                allTaken = outcome && outcome->bytes.front() == static_cast<std::uint8_t>(i);
+                pipeline.release(i);
+            }
+        }
+        _exit(allTaken ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

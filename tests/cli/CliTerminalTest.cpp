@@ -1,3 +1,4 @@
+#include "cli/Terminal.h"
 #include "common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -84,6 +87,30 @@ TEST(CliOnATerminal, AsksBeforeCreatingTheTargetAndShowsAProgressBar)
     EXPECT_TRUE(r.terminal.contains("Converting: [")) << r.terminal.toStdString();
     // The bar replaces the per-file lines; the summary still goes to stdout.
     EXPECT_EQ(r.out, "2 images converted!\n");
+}
+
+std::atomic<int> g_interrupts{0};
+
+sighandler_t CurrentSigintHandler()
+{
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    return now.sa_handler;
+}
+
+// The first interrupt asks the run to stop between files; a second one must
+// end the program even while a file takes long (a hung network folder).
+TEST(InterruptGuard, FirstInterruptIsReportedTheSecondEndsTheProgram)
+{
+    const sighandler_t before = std::signal(SIGINT, SIG_IGN);
+    {
+        vexelto::InterruptGuard guard([] { ++g_interrupts; });
+        ASSERT_EQ(std::raise(SIGINT), 0);
+        EXPECT_EQ(g_interrupts.load(), 1);
+        EXPECT_EQ(CurrentSigintHandler(), SIG_DFL);
+    }
+    EXPECT_EQ(CurrentSigintHandler(), SIG_IGN); // the handler from before the guard is back
+    std::signal(SIGINT, before);
 }
 
 } // namespace

@@ -297,6 +297,18 @@ std::vector<std::uint8_t> WithHugeText()
     return png;
 }
 
+// 1500 small text chunks right after the header: more than the decoder keeps.
+std::vector<std::uint8_t> WithManyTexts()
+{
+    auto png = SmallPng();
+    for (int i = 0; i < 1500; ++i) {
+        const std::vector<std::uint8_t> text{0, 0, 0, 3, 't', 'E', 'X', 't', 'k', 0, 'v', 0, 0, 0, 0};
+        png.insert(png.begin() + kIdatChunk, text.begin(), text.end());
+        FixChunkCrc(png, kIdatChunk);
+    }
+    return png;
+}
+
 struct DamageCase {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -326,6 +338,7 @@ std::vector<DamageCase> DamageCases()
         {"zero_width", WithSize(0, 32), "damaged PNG file"},
         {"bmp_over_4_GiB", WithSize(40000, 40000), "too large for a BMP file"},
         {"over_memory_limit", WithSize(30000, 30000), "too large to convert"},
+        {"metadata_chunk_count", WithManyTexts(), "too much metadata (over 8 MiB or over 1000 chunks"},
     };
 }
 
@@ -480,6 +493,38 @@ TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind)
     EXPECT_THROW(WriteFileAtomically(Path(dir, "taken.bmp"), Bytes("x")), ImagingError);
     EXPECT_EQ(Entries(dir), QStringList{"taken.bmp"});
     EXPECT_TRUE(QFile::exists(dir.file("taken.bmp/keep")));
+}
+
+TEST(AtomicWrite, ReadOnlyTargetIsNotReplaced)
+{
+    TempDir dir;
+    const std::string target = Path(dir, "kept.bmp");
+    WriteBytes(target, Bytes("protected"));
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    try {
+        WriteFileAtomically(target, Bytes("new"));
+        ADD_FAILURE() << "no error";
+    } catch (const ImagingError& e) {
+        EXPECT_EQ(std::string(e.what()), target + ": cannot write file: Permission denied");
+    }
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("protected"));
+    EXPECT_EQ(Entries(dir), QStringList{"kept.bmp"});
+}
+
+TEST(AtomicWrite, TheLongestFileNameTheFolderTakes)
+{
+    TempDir dir;
+    // 255 bytes, the limit of common Linux file systems.
+    const std::string name = std::string(251, 'n') + ".bmp";
+    ASSERT_EQ(name.size(), 255u);
+    const std::string target = dir.path().toStdString() + "/" + name;
+    WriteFileAtomically(target, Bytes("new"));
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("new"));
+    EXPECT_EQ(Entries(dir).size(), 1);
 }
 
 namespace {

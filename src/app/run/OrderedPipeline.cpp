@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <new>
+#include <system_error>
 
 namespace vexelto {
 
@@ -21,8 +22,19 @@ OrderedPipeline::OrderedPipeline(std::size_t count, unsigned workers, std::uint6
     const std::size_t threads = std::min<std::size_t>(std::max(workers, 1u), std::max<std::size_t>(count, 1));
     m_lookahead = 2 * threads;
     m_threads.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t)
-        m_threads.emplace_back([this] { workerLoop(); });
+    for (std::size_t t = 0; t < threads; ++t) {
+        try {
+            m_threads.emplace_back([this] { workerLoop(); });
+        } catch (const std::system_error&) {
+            // The system grants fewer threads than asked for (a process or
+            // address-space limit): run with those there are.
+            if (m_threads.empty())
+                throw;
+            break;
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    m_lookahead = 2 * m_threads.size();
 }
 
 OrderedPipeline::~OrderedPipeline()
