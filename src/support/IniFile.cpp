@@ -264,14 +264,23 @@ bool setValue(IniText& ini, const QString& section, const QString& key, const QS
 }
 
 // Removes every section of that name, so none of its keys can resurface.
+// One pass over the lines: a damaged file may repeat a section thousands of
+// times, and searching again from the top for each copy would freeze us.
 bool eraseSection(IniText& ini, const QString& section)
 {
+    std::vector<Line> kept;
+    bool inside = false;
     bool erased = false;
-    while (const auto header = findSection(ini, section)) {
-        const size_t end = sectionEnd(ini, *header);
-        ini.lines.erase(ini.lines.begin() + qsizetype(*header), ini.lines.begin() + qsizetype(end));
-        erased = true;
+    for (Line& line : ini.lines) {
+        const Parsed p = parse(line.text);
+        if (p.kind == Kind::Section) {
+            inside = sameName(p.name, section);
+            erased = erased || inside;
+        }
+        if (!inside)
+            kept.push_back(std::move(line));
     }
+    ini.lines = std::move(kept);
     return erased;
 }
 

@@ -193,8 +193,15 @@ QString runningExecutable()
 
 } // namespace
 
+bool IsNtVersion5OrLater()
+{
+    return true;
+}
+
 bool ReadFileVersionInfo(const QString& fileName, TFileVersionInfo& info)
 {
+    if (!IsNtVersion5OrLater())
+        return false;
     info = TFileVersionInfo();
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))

@@ -14,6 +14,10 @@ struct TFileVersionInfo {
     QString Comments;
 };
 
+// True on systems that carry version records in their executables; every
+// system this program runs on does.
+bool IsNtVersion5OrLater();
+
 // Empties `info`, then fills it from the version record that the build
 // embedded in the executable `fileName`. False when the file is not one of
 // our executables, carries no record, or its record names no string table;
