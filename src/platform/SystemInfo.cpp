@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -24,15 +25,19 @@ std::optional<QString> EnvironmentValue(const QString& name)
     return qEnvironmentVariable(key.constData());
 }
 
-// A text field of the account entry of the effective user.
+// A text field of the account entry of the effective user. The suggested
+// buffer size is only a hint: a long entry answers ERANGE, so grow and retry.
 QString AccountField(char* passwd::*field)
 {
     const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(suggested > 0 ? size_t(suggested) : 16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found
-        || !(found->*field))
+    int error = 0;
+    while ((error = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+           && buffer.size() < (size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !found || !(found->*field))
         return QString();
     return QString::fromLocal8Bit(found->*field);
 }
