@@ -2,10 +2,12 @@
 #include "app/VexeltoMain.h"
 #include "localization/LanguageSelection.h"
 #include "localization/Translation.h"
+#include "platform/Allocator.h"
 #include "platform/ProgramLocations.h"
 
 int main(int argc, char** argv)
 {
+    vexelto::LimitAllocatorArenas();
     vexelto::InitProgramLocations();
     if (vexelto::HandleInfoOption(argc, argv))
         return 0;
