@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/TempDir.h"
+#include "common/TestImages.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
@@ -17,11 +17,7 @@ inline QByteArray TestPng(int seed, int width = 23, int height = 17)
         for (int x = 0; x < width; ++x)
             image.setPixelColor(x, y, QColor((x * 11 + seed * 37) % 256, (y * 13 + seed * 5) % 256,
                                              (x * y + seed) % 256, x > width / 2 ? 128 : 255));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return PngBytes(image);
 }
 
 inline QByteArray ReadAll(const QString& path)

@@ -1,8 +1,8 @@
 #include "common/TempDir.h"
+#include "common/TestImages.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -15,11 +15,7 @@ QByteArray TestPng(int seed, bool transparent = false)
 {
     QImage image(5, 4, QImage::Format_ARGB32);
     image.fill(transparent ? QColor(0, 0, 0, 0) : QColor(seed * 40 % 256, 90, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return PngBytes(image);
 }
 
 struct Outcome {

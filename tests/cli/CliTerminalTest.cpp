@@ -1,9 +1,9 @@
 #include "cli/Terminal.h"
 #include "common/TempDir.h"
+#include "common/TestImages.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -20,11 +20,7 @@ QByteArray SmallPng()
 {
     QImage image(3, 3, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return PngBytes(image);
 }
 
 struct TerminalOutcome {
