@@ -5,6 +5,10 @@
 #include "imaging/Palette.h"
 #include "imaging/PngReader.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -19,6 +23,18 @@ using detail::RowFormat;
 namespace {
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint32_t kMaxPngDimension = 0x7FFFFFFFu;
+
+[[noreturn]] void Fail(const std::string& path, const std::string& defect)
+{
+    throw ImagingError(path + ": " + defect);
+}
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
 
 std::uint64_t SatAdd(std::uint64_t a, std::uint64_t b)
 {
@@ -105,8 +121,25 @@ Bitmap DecodeToBitmap(PngReader& reader, const ConvertOptions& options)
 
 PngHeader ReadPngHeader(const std::string& path)
 {
-    PngReader reader(path);
-    return {reader.width(), reader.height()};
+    // The signature and the header chunk only: the run estimates every file
+    // with this, and a full reader would also take in (and hold) metadata.
+    constexpr std::size_t kHeaderEnd = 8 + 8 + 13 + 4;
+    std::array<std::uint8_t, kHeaderEnd> bytes{};
+    const detail::FilePtr file = detail::OpenInputFile(path);
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (got < 8 || !std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin()))
+        Fail(path, "not a PNG file");
+    if (got < kHeaderEnd)
+        Fail(path, "truncated PNG file");
+    if (ReadBigEndian32(&bytes[8]) != 13 || std::memcmp(&bytes[12], "IHDR", 4) != 0)
+        Fail(path, "damaged PNG file: the header chunk is missing");
+    if (crc32(crc32(0, nullptr, 0), &bytes[12], 4 + 13) != ReadBigEndian32(&bytes[29]))
+        Fail(path, "CRC mismatch");
+    const PngHeader header{ReadBigEndian32(&bytes[16]), ReadBigEndian32(&bytes[20])};
+    if (header.width == 0 || header.height == 0 || header.width > kMaxPngDimension
+        || header.height > kMaxPngDimension)
+        Fail(path, "damaged PNG file: invalid image size");
+    return header;
 }
 
 std::uint64_t ConversionPeakBytes(std::uint32_t width, std::uint32_t height, PixelFormat format)

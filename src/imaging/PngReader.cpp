@@ -27,9 +27,7 @@ bool isTruncation(int error)
 PngReader::PngReader(const std::string& path)
     : m_path(path)
 {
-    m_file.reset(std::fopen(path.c_str(), "rb"));
-    if (!m_file)
-        fail(std::string("cannot open file: ") + std::strerror(errno));
+    m_file = OpenInputFile(path);
     // Large reads: the file is consumed front to back exactly once.
     std::setvbuf(m_file.get(), nullptr, _IOFBF, 1 << 16);
 
@@ -73,11 +71,6 @@ PngReader::PngReader(const std::string& path)
 }
 
 PngReader::~PngReader() = default;
-
-void PngReader::CloseFile::operator()(std::FILE* file) const
-{
-    std::fclose(file);
-}
 
 void PngReader::FreeContext::operator()(spng_ctx* ctx) const
 {

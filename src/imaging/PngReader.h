@@ -2,6 +2,8 @@
 
 // Row-by-row PNG decoding with libspng. Internal to the imaging library.
 
+#include "imaging/InputFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -58,9 +60,6 @@ public:
 private:
     void checkTrailer() const;
 
-    struct CloseFile {
-        void operator()(std::FILE* file) const;
-    };
     struct FreeContext {
         void operator()(spng_ctx* ctx) const;
     };
@@ -68,7 +67,7 @@ private:
     std::string m_path;
     // Owned by smart pointers so a constructor that throws frees them too;
     // the context is freed before the file it reads.
-    std::unique_ptr<std::FILE, CloseFile> m_file;
+    FilePtr m_file;
     std::unique_ptr<spng_ctx, FreeContext> m_ctx;
     std::uint32_t m_width = 0;
     std::uint32_t m_height = 0;

@@ -371,6 +371,52 @@ TEST(DamagedFiles, HeaderReadingAndPreviewRefuseTheSame)
     EXPECT_EQ(header.width, 30000u);
 }
 
+TEST(DamagedFiles, HeaderReadingStopsAtTheHeaderChunk)
+{
+    // What follows the header is not read: the estimate of every listed file
+    // neither waits for nor holds the file's metadata.
+    TempDir dir;
+    const auto png = SmallPng();
+    const std::string cut = WritePng(dir, "cut.png", std::vector<std::uint8_t>(png.begin(), png.begin() + 33));
+    EXPECT_EQ(ReadPngHeader(cut).width, 32u);
+    EXPECT_THROW(ConvertPngToBmp(cut, ConvertOptions{}), ImagingError);
+
+    auto badCrc = png;
+    badCrc[29] ^= 1;
+    try {
+        ReadPngHeader(WritePng(dir, "crc.png", badCrc));
+        ADD_FAILURE() << "no error";
+    } catch (const ImagingError& e) {
+        EXPECT_NE(std::string(e.what()).find("CRC mismatch"), std::string::npos) << e.what();
+    }
+}
+
+TEST(DamagedFiles, OnlyRegularFilesAreOpened)
+{
+    // A FIFO (or a link to one) with no writer would block an ordinary open
+    // forever; it is refused at once, like a folder.
+    TempDir dir;
+    const std::string fifo = Path(dir, "pipe.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = Path(dir, "link.png");
+    ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+    dir.mkdir("folder.png");
+    for (const std::string& path : {fifo, link, Path(dir, "folder.png")}) {
+        SCOPED_TRACE(path);
+        for (int step = 0; step < 2; ++step) {
+            try {
+                if (step == 0)
+                    ReadPngHeader(path);
+                else
+                    ConvertPngToBmp(path, ConvertOptions{});
+                ADD_FAILURE() << "no error";
+            } catch (const ImagingError& e) {
+                EXPECT_EQ(std::string(e.what()), path + ": not a regular file");
+            }
+        }
+    }
+}
+
 TEST(DamagedFiles, MissingEndChunkStillGivesThePicture)
 {
     TempDir dir;
