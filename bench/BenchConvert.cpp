@@ -4,6 +4,7 @@
 // libspng into one buffer (the yardstick for the pipeline's own cost).
 
 #include "imaging/Imaging.h"
+#include "platform/AtomicFile.h"
 
 #include <spng.h>
 
@@ -87,8 +88,8 @@ int main(int argc, char** argv)
                     continue;
                 std::string name = file.substr(file.find_last_of('/') + 1);
                 name = name.substr(0, name.find_last_of('.')) + ".bmp";
-                WriteFileAtomically(out + "/" + name, bmp);
-            } catch (const ImagingError& e) {
+                vexelto::WriteFileAtomically(out + "/" + name, bmp);
+            } catch (const std::exception& e) {
                 std::fprintf(stderr, "%s\n", e.what());
                 ++failures;
             }

@@ -25,10 +25,11 @@ function(vexelto_module name)
   add_library(vexelto::${name} ALIAS ${target})
 endfunction()
 
-# One GoogleTest executable per tests/ folder, all *.cpp in it. OWN_MAIN: the
-# folder brings its own main() (for a suite that needs its own application object).
+# One GoogleTest executable per tests/ folder, all *.cpp in it. GUI: the suite
+# runs under a QApplication (else a QCoreApplication). OWN_MAIN: the folder
+# brings its own main() (for a suite that needs its own application object).
 function(vexelto_test_suite name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;GUI" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -49,9 +50,13 @@ endfunction()
 function(_vexelto_test_executable target label)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} vexelto_testcommon)
-  if(NOT ARG_OWN_MAIN)
+  if(ARG_GUI AND NOT ARG_OWN_MAIN)
+    target_link_libraries(${target} PRIVATE vexelto_testmain_gui)
+  elseif(NOT ARG_OWN_MAIN)
     target_link_libraries(${target} PRIVATE vexelto_testmain)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${label}")
+  # Every test has a time limit, so a hang fails instead of waiting forever.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${label}"
+                                  TIMEOUT ${VEXELTO_TEST_TIMEOUT})
 endfunction()

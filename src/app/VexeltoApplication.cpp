@@ -1,6 +1,7 @@
 #include "app/VexeltoApplication.h"
 
-#include "support/MessageDialogs.h"
+#include "gui/MessageDialogs.h"
+#include "platform/BuildInfo.h"
 
 #include <exception>
 
@@ -23,7 +24,7 @@ VexeltoApplication::ErrorReporter& errorReporter()
 VexeltoApplication::VexeltoApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Vexelto"));
-    setOrganizationName(QStringLiteral("Kestrelworks"));
+    setOrganizationName(QString::fromUtf8(build::Vendor));
 }
 
 bool VexeltoApplication::notify(QObject* receiver, QEvent* event)

@@ -1,6 +1,6 @@
 #include "app/VexeltoMain.h"
 
-#include "localization/Translation.h"
+#include "gui/TranslateComponent.h"
 
 namespace vexelto {
 

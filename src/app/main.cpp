@@ -1,8 +1,10 @@
+#include "app/InfoOptions.h"
 #include "app/VexeltoApplication.h"
 #include "app/VexeltoMain.h"
+#include "gui/TranslateComponent.h"
 #include "localization/LanguageSelection.h"
-#include "localization/Translation.h"
 #include "platform/Allocator.h"
+#include "platform/BuildInfo.h"
 #include "platform/ProgramLocations.h"
 
 int main(int argc, char** argv)
@@ -14,7 +16,8 @@ int main(int argc, char** argv)
     vexelto::TP_GlobalIgnoreClass("QFont");
     vexelto::VexeltoApplication app(argc, argv);
     // After the application object: the translator is installed on it.
-    vexelto::InitTranslation("Kestrelworks", "", {"formkit", "units"});
+    vexelto::InitTranslation(QString::fromUtf8(vexelto::build::Vendor), QString(),
+                             vexelto::ProgramTextDomains());
     vexelto::TMainForm mainForm;
     mainForm.show();
     return app.exec();

@@ -1,11 +1,12 @@
 #include "cli/CliRun.h"
 
-#include "app/run/ConversionRun.h"
-#include "app/run/RunTexts.h"
+#include "engine/ConversionRun.h"
+#include "engine/RunTexts.h"
 #include "cli/CliOptions.h"
-#include "cli/Terminal.h"
+#include "platform/Terminal.h"
 #include "localization/LanguageSelection.h"
 #include "localization/Translation.h"
+#include "platform/BuildInfo.h"
 #include "platform/ProgramLocations.h"
 #include "support/PathUtils.h"
 
@@ -16,10 +17,6 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
-
-#ifndef VEXELTO_VERSION_TEXT
-#define VEXELTO_VERSION_TEXT "0"
-#endif
 
 namespace vexelto {
 
@@ -221,7 +218,7 @@ int RunCli(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(programName));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VEXELTO_VERSION_TEXT));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
 
     const CliParse parse = ParseCliArguments(QCoreApplication::arguments());
     if (!parse.options)
@@ -232,7 +229,7 @@ int RunCli(int argc, char** argv)
         Print(stdout, CliHelpText());
         return exitOk;
     case CliOptions::Action::ShowVersion:
-        Print(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(programName), QStringLiteral(VEXELTO_VERSION_TEXT)));
+        Print(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(programName), QString::fromLatin1(build::Version)));
         return exitOk;
     case CliOptions::Action::Convert:
         break;
@@ -243,8 +240,8 @@ int RunCli(int argc, char** argv)
     QStringList languageArguments;
     if (!options.language.isEmpty())
         languageArguments << QStringLiteral("--lang=") + options.language;
-    InitTranslation(QStringLiteral("Kestrelworks"), QStringLiteral("vexelto.cfg"),
-                    {QStringLiteral("formkit"), QStringLiteral("units")}, languageArguments);
+    InitTranslation(QString::fromUtf8(build::Vendor), QStringLiteral("vexelto.cfg"), ProgramTextDomains(),
+                    languageArguments);
     return Convert(options);
 }
 

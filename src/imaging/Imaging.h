@@ -61,8 +61,4 @@ std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const Convert
 // Encodes a composited bitmap as a BMP file in memory.
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, PixelFormat format, Dither dither);
 
-// Writes to a temporary file in the target's folder and renames it over the
-// target: a failure leaves no partial file and keeps the old one.
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
-
 } // namespace vexelto::imaging

@@ -4,18 +4,11 @@
 #include "platform/ProgramLocations.h"
 #include "support/IniFile.h"
 #include "support/Placeholders.h"
-#include "support/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-
-#include <cstdio>
-
-#ifndef VEXELTO_VERSION
-#define VEXELTO_VERSION "0.0.0"
-#endif
 
 namespace vexelto {
 namespace {
@@ -115,37 +108,12 @@ QString readLanguageFromFile(const QString& file)
     return TIniFile(file).ReadString("Language", "LangID", QString()).left(2);
 }
 
-const char* const HelpText =
-    "Usage: %1 [options]\n"
-    "Converts PNG images into BMP files.\n"
-    "\n"
-    "Options (names may be abbreviated; \"/\" may stand for \"-\"):\n"
-    "  -lang:CODE, --lang=CODE  user-interface language, such as de or en\n"
-    "  -ini:PATH,  --ini=PATH   where the language settings file lies;\n"
-    "                           a path ending in \"/\" names a folder\n"
-    "  -portable,  --portable   look for the language settings file beside\n"
-    "                           the program\n"
-    "  -h, --help               show this help and exit\n"
-    "  --version                show the version and exit\n";
-
-QString runningExecutable()
-{
-    const QString target = QFileInfo("/proc/self/exe").symLinkTarget();
-    return target.isEmpty() ? QCoreApplication::applicationFilePath() : target;
-}
-
-QString versionText(const QString& programName)
-{
-    TFileVersionInfo info;
-    ReadFileVersionInfo(runningExecutable(), info);
-    const QString version = info.Version.isEmpty() ? QStringLiteral(VEXELTO_VERSION) : info.Version;
-    QString text = programName + ' ' + version + '\n';
-    if (!info.Copyright.isEmpty())
-        text += info.Copyright + '\n';
-    return text;
-}
-
 } // namespace
+
+QStringList ProgramTextDomains()
+{
+    return {QStringLiteral("formkit"), QStringLiteral("units")};
+}
 
 void InitTranslation(const QString& vendorPath, const QString& settingsFileName,
                      const QStringList& domains)
@@ -337,35 +305,6 @@ void SetLanguageSettingsFile(const QString& path)
 QString LanguageCode()
 {
     return selection().code;
-}
-
-bool HandleInfoOption(const QStringList& arguments, QTextStream& out)
-{
-    const QString program = ProgramName().isEmpty() ? QStringLiteral("vexelto") : ProgramName();
-    for (const QString& argument : arguments) {
-        if (argument == "--")
-            break;
-        if (argument == "--help" || argument == "-h") {
-            out << QString::fromLatin1(HelpText).arg(program);
-            return true;
-        }
-        if (argument == "--version") {
-            out << versionText(program);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool HandleInfoOption(int argc, char** argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    QTextStream out(stdout);
-    const bool handled = HandleInfoOption(arguments, out);
-    out.flush();
-    return handled;
 }
 
 } // namespace vexelto

@@ -5,11 +5,13 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
 
 #include <functional>
 
 namespace vexelto {
+
+// The program's own text domains besides "default" and "dialogs".
+QStringList ProgramTextDomains();
 
 // Start-up entry of the language set-up: fixes VendorFolder and the language
 // settings file, registers the built-in text domains, reads the command line
@@ -72,11 +74,5 @@ struct SettingPathContext {
 };
 QString MovedSettingsFile(const QString& settingsFile, const QString& settingPath, bool portable,
                           const SettingPathContext& context);
-
-// Handles --help (-h) and --version: prints usage or the version to out and
-// returns true, so that the caller exits; false for any other command line.
-bool HandleInfoOption(const QStringList& arguments, QTextStream& out);
-// The same for main()'s arguments, printing to standard output.
-bool HandleInfoOption(int argc, char** argv);
 
 } // namespace vexelto

@@ -4,22 +4,13 @@
 #include "localization/CatalogueTranslator.h"
 #include "localization/MoCatalog.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QCoreApplication>
-#include <QGroupBox>
 #include <QHash>
-#include <QLabel>
 #include <QLibraryInfo>
-#include <QLineEdit>
 #include <QLocale>
-#include <QMenu>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QSet>
-#include <QVariantMap>
-#include <QWidget>
 
 #include <memory>
 
@@ -27,7 +18,6 @@ namespace vexelto {
 namespace {
 
 const QString DefaultDomain = QStringLiteral("default");
-const char* const SourceTextsProperty = "vexeltoSourceTexts";
 
 struct State {
     QMutex mutex;
@@ -35,7 +25,6 @@ struct State {
     QStringList resourceDomains; // after "default", in the order added
     // Catalogues of the current language, loaded on first use; null = none.
     QHash<QString, std::shared_ptr<const MoCatalog>> catalogues;
-    QSet<QByteArray> ignoredClasses;
     QPointer<CatalogueTranslator> translator;
     QPointer<QTranslator> qtTranslator;
 };
@@ -124,64 +113,6 @@ void installTranslators(const QString& language)
     }
 }
 
-bool isIgnored(const QObject* object)
-{
-    State& s = state();
-    QMutexLocker lock(&s.mutex);
-    for (const QByteArray& name : std::as_const(s.ignoredClasses)) {
-        if (object->inherits(name.constData()))
-            return true;
-    }
-    return false;
-}
-
-// The text properties translated on each kind of object.
-QList<const char*> textProperties(const QObject* object)
-{
-    QList<const char*> names;
-    if (object->isWidgetType())
-        names << "windowTitle" << "toolTip" << "statusTip" << "whatsThis";
-    if (qobject_cast<const QLabel*>(object) || qobject_cast<const QAbstractButton*>(object))
-        names << "text";
-    if (qobject_cast<const QGroupBox*>(object) || qobject_cast<const QMenu*>(object))
-        names << "title";
-    if (qobject_cast<const QLineEdit*>(object))
-        names << "placeholderText";
-    if (qobject_cast<const QAction*>(object))
-        names << "text" << "toolTip" << "statusTip" << "whatsThis";
-    return names;
-}
-
-// The remembered pair (source, translation) of each property lets a repeated
-// call start from the source; a text that the program set in between (it no
-// longer equals the translation we set) becomes the new source.
-void translateProperty(QObject* object, const char* name, const QString& domain,
-                       QVariantMap& remembered)
-{
-    const QString current = object->property(name).toString();
-    const QStringList pair = remembered.value(name).toStringList();
-    const QString source = pair.size() == 2 && pair.at(1) == current ? pair.at(0) : current;
-    if (source.isEmpty())
-        return;
-    const QString translated = dgettext(domain, source);
-    if (translated != current)
-        object->setProperty(name, translated);
-    remembered.insert(name, QStringList{source, translated});
-}
-
-void translateTree(QObject* object, const QString& domain)
-{
-    if (isIgnored(object))
-        return;
-    QVariantMap remembered = object->property(SourceTextsProperty).toMap();
-    for (const char* name : textProperties(object))
-        translateProperty(object, name, domain, remembered);
-    if (!remembered.isEmpty())
-        object->setProperty(SourceTextsProperty, remembered);
-    for (QObject* child : object->children())
-        translateTree(child, domain);
-}
-
 } // namespace
 
 QString _(const char* text)
@@ -210,21 +141,6 @@ QString dgettext(const QString& domain, const QString& text)
 QString dgettext(const char* domain, const char* text)
 {
     return dgettext(QString::fromUtf8(domain), QString::fromUtf8(text));
-}
-
-void TranslateComponent(QObject* root, const QString& domain)
-{
-    if (root)
-        translateTree(root, domain.isEmpty() ? DefaultDomain : domain);
-}
-
-void TP_GlobalIgnoreClass(const char* className)
-{
-    if (!className || !*className)
-        return;
-    State& s = state();
-    QMutexLocker lock(&s.mutex);
-    s.ignoredClasses.insert(QByteArray(className));
 }
 
 void AddResourceStringDomain(const QString& domain)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 
 namespace vexelto {
@@ -18,17 +17,6 @@ QString dgettext(const QString& domain, const QString& text);
 // Literal arguments: an exact match, so that code outside the namespace (with
 // a using-directive) cannot silently pick the C library's dgettext instead.
 QString dgettext(const char* domain, const char* text);
-
-// Translates the window titles, label, button, group-box, action and menu
-// texts, tool tips and placeholder texts of root and everything below it. An
-// empty domain means "default". Each object remembers its source texts, so a
-// second call (or a call after a change of language) starts from the English
-// text, never from a translation.
-void TranslateComponent(QObject* root, const QString& domain = QString());
-
-// Objects of this class (and classes derived from it), with everything below
-// them, are skipped by TranslateComponent.
-void TP_GlobalIgnoreClass(const char* className);
 
 // Appends a domain to the list asked for built-in texts ("default" always
 // comes first); a domain already listed is not added twice.

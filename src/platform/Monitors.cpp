@@ -1,15 +1,10 @@
 #include "platform/Monitors.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <limits>
 
 namespace vexelto {
 
 namespace {
-
-const MonitorSource* g_override = nullptr;
 
 // Squared distance from the point to the nearest pixel of the rectangle.
 qint64 DistanceSquared(const QRect& rect, QPoint point)
@@ -24,35 +19,6 @@ qint64 DistanceSquared(const QRect& rect, QPoint point)
 }
 
 } // namespace
-
-std::vector<MonitorArea> ScreenMonitorSource::Monitors() const
-{
-    std::vector<MonitorArea> result;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary)
-        result.push_back({primary->geometry(), primary->availableGeometry()});
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen != primary)
-            result.push_back({screen->geometry(), screen->availableGeometry()});
-    }
-    return result;
-}
-
-const MonitorSource& CurrentMonitors()
-{
-    static const ScreenMonitorSource screens;
-    return g_override ? *g_override : screens;
-}
-
-ScopedMonitorSource::ScopedMonitorSource(const MonitorSource& source) : previous_(g_override)
-{
-    g_override = &source;
-}
-
-ScopedMonitorSource::~ScopedMonitorSource()
-{
-    g_override = previous_;
-}
 
 QRect WorkAreaNearest(const std::vector<MonitorArea>& monitors, QPoint point)
 {

@@ -14,18 +14,13 @@ struct MonitorArea {
     QRect workArea;
 };
 
-// Where the monitors are. The program asks the windowing system; tests give
-// any arrangement they like. The first monitor is the primary one.
+// Where the monitors are. The window program asks the windowing system
+// (gui/ScreenMonitors.h); tests give any arrangement they like. The first
+// monitor is the primary one.
 class MonitorSource {
 public:
     virtual ~MonitorSource() = default;
     virtual std::vector<MonitorArea> Monitors() const = 0;
-};
-
-// The monitors the windowing system reports (QScreen).
-class ScreenMonitorSource final : public MonitorSource {
-public:
-    std::vector<MonitorArea> Monitors() const override;
 };
 
 // A fixed arrangement, for tests and for callers that already know it.
@@ -36,22 +31,6 @@ public:
 
 private:
     std::vector<MonitorArea> monitors_;
-};
-
-// The source in use: the screens, unless a ScopedMonitorSource replaces them.
-const MonitorSource& CurrentMonitors();
-
-// Replaces the current monitor source for its lifetime (tests of code that
-// places windows without being handed a source).
-class ScopedMonitorSource {
-public:
-    explicit ScopedMonitorSource(const MonitorSource& source);
-    ~ScopedMonitorSource();
-    ScopedMonitorSource(const ScopedMonitorSource&) = delete;
-    ScopedMonitorSource& operator=(const ScopedMonitorSource&) = delete;
-
-private:
-    const MonitorSource* previous_;
 };
 
 // Work area of the monitor that contains the point, else of the one nearest

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-
 namespace vexelto {
 
 namespace {
@@ -21,15 +20,6 @@ Locations& State()
 {
     static Locations locations;
     return locations;
-}
-
-QString ExecutablePath()
-{
-    const QString target = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    if (!target.isEmpty())
-        return target;
-    // Without /proc: the working folder, under the program's usual name.
-    return QDir::currentPath() + QStringLiteral("/vexelto");
 }
 
 QString WithoutLastExtension(const QString& fileName)
@@ -75,9 +65,18 @@ bool MakeFolder(const QString& path)
 
 } // namespace
 
+QString RunningExecutablePath()
+{
+    const QString target = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (!target.isEmpty())
+        return target;
+    // Without /proc: the working folder, under the program's usual name.
+    return QDir::currentPath() + QStringLiteral("/vexelto");
+}
+
 void InitProgramLocations()
 {
-    InitProgramLocations(ExecutablePath());
+    InitProgramLocations(RunningExecutablePath());
 }
 
 void InitProgramLocations(const QString& executablePath)

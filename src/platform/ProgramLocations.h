@@ -23,6 +23,9 @@ void InitProgramLocations();
 // The same for a given executable path (absolute).
 void InitProgramLocations(const QString& executablePath);
 
+// Full path of the running executable, links resolved.
+QString RunningExecutablePath();
+
 // Folder of the running executable, always ending in "/".
 QString ProgramDir();
 // File name of the running executable without its last extension.

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
-
 namespace vexelto {
 
 class TIniFile;
@@ -13,7 +11,7 @@ class TIniFile;
 // INI file as keyPrefix + index (0, 1, …); an empty prefix means "History".
 // With replaceQuotes, '"' is stored as '#' and every '#' read back becomes '"'.
 
-// Largest number of entries the file-name and combo-box forms of SaveHistory write.
+// Largest number of entries the file-name forms of SaveHistory write.
 constexpr int HistorySaveLimit = 50;
 // Drop-down count of the history boxes, which is also their history limit.
 constexpr int HistoryDropDownCount = 8;
@@ -24,9 +22,6 @@ void LoadHistory(const TIniFile& ini, const QString& section, const QString& key
                  QStringList& list, int count, bool replaceQuotes = false);
 void LoadHistory(const QString& fileName, const QString& section, const QString& keyPrefix,
                  QStringList& list, int count, bool replaceQuotes = false);
-// Into the items of `box`; a count of 0 means the box's drop-down count.
-void LoadHistory(const QString& fileName, const QString& section, QComboBox* box, int count = 0,
-                 bool replaceQuotes = false);
 
 // Writes the first entries of `list`, at most `maxCount`, empty ones too. With
 // `erase` the section is deleted first; without it, keys beyond the ones
@@ -35,15 +30,13 @@ void SaveHistory(TIniFile& ini, const QString& section, const QString& keyPrefix
                  const QStringList& list, int maxCount, bool replaceQuotes = false);
 void SaveHistory(const QString& fileName, const QString& section, const QString& keyPrefix,
                  bool erase, const QStringList& list, bool replaceQuotes = false);
-void SaveHistory(const QString& fileName, const QString& section, bool erase,
-                 const QComboBox* box, bool replaceQuotes = false);
 
 // Puts `text` on top. An entry equal to it apart from letter case moves up
 // and keeps its own spelling; a new one drops the last entry when the list
 // already holds `maxCount` (at least 1) entries — one entry per call.
 void AddToHistory(QStringList& list, const QString& text, int maxCount);
-// The same on the items of `box`, limited to its drop-down count; the text
-// standing in the box stays as it was.
-void AddToHistory(QComboBox* box, const QString& text);
+
+// Where `text` stands in the list, letter case ignored, or -1.
+int FindHistoryEntry(const QStringList& list, const QString& text);
 
 } // namespace vexelto

@@ -1,10 +1,11 @@
 #include "support/IniFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include "support/BuiltInText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -202,16 +203,18 @@ QByteArray valueText(const QString& value)
 
 void save(const QString& fileName, IniText& ini)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IniWriteError(fileName);
     QByteArray data;
     if (ini.utf8Bom)
         data += "\xEF\xBB\xBF";
     for (const Line& line : ini.lines)
         data += line.text + line.ending;
-    if (file.write(data) != data.size() || !file.commit())
+    try {
+        WriteFileAtomically(QFile::encodeName(fileName).toStdString(),
+                            std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                      std::size_t(data.size())));
+    } catch (const FileWriteError&) {
         throw IniWriteError(fileName);
+    }
 }
 
 IniText loadForWrite(const QString& fileName)

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 
 namespace vexelto {
 
@@ -224,13 +223,6 @@ QString ShortenPathToWidth(const QString& path, const TextWidthFunction& textWid
         current = shortened.Text();
     }
     return current;
-}
-
-QString ShortenPathToWidth(const QString& path, const QFontMetrics& metrics, int maxWidth)
-{
-    return ShortenPathToWidth(
-        path, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
-        maxWidth);
 }
 
 } // namespace vexelto

@@ -6,8 +6,6 @@
 #include <functional>
 #include <stdexcept>
 
-class QFontMetrics;
-
 namespace vexelto {
 
 // Which path rules a text function applies. Windows: "\\" is the only
@@ -75,6 +73,5 @@ using TextWidthFunction = std::function<int(const QString&)>;
 // the file name alone is returned.
 QString ShortenPathToWidth(const QString& path, const TextWidthFunction& textWidth, int maxWidth,
                            PathStyle style = PathStyle::Native);
-QString ShortenPathToWidth(const QString& path, const QFontMetrics& metrics, int maxWidth);
 
 } // namespace vexelto

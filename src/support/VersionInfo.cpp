@@ -1,5 +1,7 @@
 #include "support/VersionInfo.h"
 
+#include "platform/ProgramLocations.h"
+
 #include "support/BuiltInText.h"
 
 #include <QCoreApplication>
@@ -184,13 +186,6 @@ QString shortDateText(const QDate& date)
     return locale.toString(date, format);
 }
 
-QString runningExecutable()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
 } // namespace
 
 bool IsNtVersion5OrLater()
@@ -244,7 +239,7 @@ void GetProgramVersion(const QString& defaultName, const QString& defaultVersion
                        const QString& defaultCopyright, int parts, QString& nameAndVersion,
                        QString& dateText)
 {
-    GetProgramVersionOf(runningExecutable(), defaultName, defaultVersion, defaultCopyright,
+    GetProgramVersionOf(RunningExecutablePath(), defaultName, defaultVersion, defaultCopyright,
                         parts, nameAndVersion, dateText);
 }
 

@@ -1,7 +1,7 @@
 #include "app/VexeltoApplication.h"
 #include "app/VexeltoMain.h"
-#include "support/DialogAnswers.h"
-#include "support/MessageDialogs.h"
+#include "gui/DialogAnswers.h"
+#include "gui/MessageDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/Terminal.h"
+#include "platform/Terminal.h"
 #include "common/TempDir.h"
 #include "common/TestImages.h"
 

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 
-// Every suite gets a QApplication so widget, font and image code can run;
-// ./test and CTest set QT_QPA_PLATFORM=offscreen.
+// Suites of the widget-free libraries run under a core application object,
+// as vexelto-cli does.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

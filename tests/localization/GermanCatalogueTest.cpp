@@ -1,4 +1,4 @@
-#include "CatalogueFixture.h"
+#include "common/CatalogueFixture.h"
 
 #include "localization/Translation.h"
 #include "support/BuiltInText.h"

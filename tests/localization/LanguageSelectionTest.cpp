@@ -1,4 +1,4 @@
-#include "CatalogueFixture.h"
+#include "common/CatalogueFixture.h"
 
 #include "localization/CatalogueLocations.h"
 #include "localization/LanguageSelection.h"
@@ -238,24 +238,6 @@ TEST_F(Selection, DomainsAreRegisteredAndTheLanguageIsUsed)
     EXPECT_EQ(CurrentLanguage(), "de");
     EXPECT_EQ(QCoreApplication::translate("BuiltIn", "Version"), "Vers.");
     EXPECT_EQ(QCoreApplication::translate("BuiltIn", "Warning"), "Warnung");
-}
-
-TEST(InfoOptions, HelpAndVersionPrintAndAskToExit)
-{
-    QString text;
-    QTextStream out(&text);
-    EXPECT_TRUE(HandleInfoOption({"-lang:de", "--help"}, out));
-    EXPECT_TRUE(text.contains("Usage:")) << text.toStdString();
-    EXPECT_TRUE(text.contains("--lang=CODE"));
-
-    text.clear();
-    EXPECT_TRUE(HandleInfoOption({"--version"}, out));
-    EXPECT_TRUE(text.contains(QRegularExpression("\\d+\\.\\d+"))) << text.toStdString();
-
-    text.clear();
-    EXPECT_FALSE(HandleInfoOption({"-lang:de", "--", "--help"}, out));
-    EXPECT_FALSE(HandleInfoOption({}, out));
-    EXPECT_TRUE(text.isEmpty());
 }
 
 } // namespace

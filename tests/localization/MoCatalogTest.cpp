@@ -1,4 +1,4 @@
-#include "CatalogueFixture.h"
+#include "common/CatalogueFixture.h"
 
 #include "localization/MoCatalog.h"
 

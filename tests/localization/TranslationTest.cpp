@@ -1,4 +1,4 @@
-#include "CatalogueFixture.h"
+#include "common/CatalogueFixture.h"
 
 #include "localization/CatalogueLocations.h"
 #include "localization/CatalogueTranslator.h"
@@ -6,17 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QProcess>
-#include <QPushButton>
 #include <QResource>
-#include <QVBoxLayout>
-#include <QWidget>
 
 using namespace vexelto;
 

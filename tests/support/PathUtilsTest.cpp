@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFontMetrics>
 #include <QStringList>
 
 using namespace vexelto;
@@ -294,15 +292,6 @@ TEST(PathUtilsTest, ShortenPathToWidthLeavesABareFileNameAlone)
     EXPECT_EQ(ShortenPathToWidth("a-long-name.png", measure.function(), 3, Posix),
               QString("a-long-name.png"));
     EXPECT_EQ(ShortenPathToWidth("", measure.function(), 0, Posix), QString());
-}
-
-TEST(PathUtilsTest, ShortenPathToWidthMeasuresWithAFont)
-{
-    const QFontMetrics metrics(QApplication::font());
-    const QString path = "/home/me/Pictures/img.png";
-    const QString fits = ".../img.png";
-    EXPECT_EQ(ShortenPathToWidth(path, metrics, metrics.horizontalAdvance(fits)), fits);
-    EXPECT_EQ(ShortenPathToWidth(path, metrics, metrics.horizontalAdvance(path)), path);
 }
 
 } // namespace

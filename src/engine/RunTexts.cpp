@@ -1,0 +1,40 @@
+#include "engine/RunTexts.h"
+
+#include "engine/ConversionRun.h"
+#include "localization/Translation.h"
+
+namespace vexelto {
+
+QString FillPlaceholder(const QString& format, const QString& placeholder, const QString& value)
+{
+    const qsizetype at = format.indexOf(placeholder);
+    if (at < 0)
+        return format;
+    QString text = format;
+    return text.replace(at, placeholder.size(), value);
+}
+
+QString CreateTargetQuestion(const QString& target)
+{
+    return FillPlaceholder(_("BMP directory: \r\n %s \r\ndoes not exist - Create?"), QStringLiteral("%s"),
+                           target);
+}
+
+QString ConvertingText()
+{
+    return _("Converting:");
+}
+
+QString NoMatchingImagesText()
+{
+    return _("No matching images found!");
+}
+
+QString FinishedText(const RunCounts& counts)
+{
+    if (counts.listed == 1 && counts.written == 1)
+        return _("Converted:");
+    return FillPlaceholder(_("%u images converted!"), QStringLiteral("%u"), QString::number(counts.written));
+}
+
+} // namespace vexelto

@@ -1,0 +1,385 @@
+#include "gui/MessageDialogs.h"
+
+#include "support/BuiltInText.h"
+#include "gui/DialogAnswers.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace vexelto {
+
+QPoint DefaultDialogPos(-1, -1);
+
+namespace {
+
+struct ButtonInfo {
+    const char* caption;
+    const char* objectName;
+    int result;
+};
+
+// Table order is the order on screen.
+constexpr ButtonInfo kButtons[MsgDlgButtonCount] = {
+    {QT_TRANSLATE_NOOP("BuiltIn", "Yes"), "Yes", mrYes},
+    {QT_TRANSLATE_NOOP("BuiltIn", "No"), "No", mrNo},
+    {QT_TRANSLATE_NOOP("BuiltIn", "OK"), "OK", mrOk},
+    {QT_TRANSLATE_NOOP("BuiltIn", "Cancel"), "Cancel", mrCancel},
+    {QT_TRANSLATE_NOOP("BuiltIn", "Abort"), "Abort", mrAbort},
+    {QT_TRANSLATE_NOOP("BuiltIn", "Retry"), "Retry", mrRetry},
+    {QT_TRANSLATE_NOOP("BuiltIn", "Ignore"), "Ignore", mrIgnore},
+    {QT_TRANSLATE_NOOP("BuiltIn", "All"), "All", mrAll},
+    {QT_TRANSLATE_NOOP("BuiltIn", "No to all"), "NoToAll", mrNoToAll},
+    {QT_TRANSLATE_NOOP("BuiltIn", "Yes to all"), "YesToAll", mrYesToAll},
+    {QT_TRANSLATE_NOOP("BuiltIn", "Help"), "Help", mrNone},
+    {QT_TRANSLATE_NOOP("BuiltIn", "Close"), "Close", mrClose},
+};
+
+bool HasButton(TMsgDlgButtons buttons, int button)
+{
+    return button >= 0 && button < MsgDlgButtonCount && (buttons & (1u << button)) != 0;
+}
+
+QString DisplayText(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+QStyle::StandardPixmap IconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return QStyle::SP_MessageBoxWarning;
+    case mtError: return QStyle::SP_MessageBoxCritical;
+    case mtInformation: return QStyle::SP_MessageBoxInformation;
+    default: return QStyle::SP_MessageBoxQuestion;
+    }
+}
+
+// Rounded up from the fractional advances the label lays its text out with,
+// so that a line that should fit is not wrapped.
+int WidestLine(const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return int(std::ceil(widest)) + 1;
+}
+
+// The widest run of characters without a blank: the label wraps only between
+// words, so a longer word (a folder name, say) would be cut off.
+int WidestWord(const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text.at(i).isSpace()) {
+            widest = qMax(widest, metrics.horizontalAdvance(text.mid(start, i - start)));
+            start = i + 1;
+        }
+    }
+    return int(std::ceil(widest)) + 1;
+}
+
+// The window whose monitor dmMainForm means: the first visible main window.
+QWidget* MainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && qobject_cast<QMainWindow*>(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+QRect WorkAreaOf(const QWidget* window, const std::vector<MonitorArea>& monitors)
+{
+    return WorkAreaNearest(monitors, window->frameGeometry().center());
+}
+
+// Waits for a button while the caller's events keep flowing; after the time
+// is up the form closes with the result of OK.
+int RunTimed(TMessageForm& form, double timeOutSeconds)
+{
+    const double ms = std::ceil(timeOutSeconds * 1000.0);
+    const int interval = ms >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                       : qMax(1, int(ms));
+    bool answered = false;
+    QEventLoop loop;
+    QObject::connect(&form, &QDialog::finished, &loop, [&] {
+        answered = true;
+        loop.quit();
+    });
+    QTimer::singleShot(interval, &loop, &QEventLoop::quit);
+    form.show();
+    loop.exec();
+    if (answered)
+        return form.result();
+    form.hide();
+    return mrOk;
+}
+
+ShownDialog RecordOf(const QString& title, const QString& msg, TMsgDlgType type,
+                     TMsgDlgButtons buttons, int defaultButton)
+{
+    ShownDialog record;
+    record.kind = QStringLiteral("message");
+    record.type = type;
+    record.title = title.isEmpty() ? MsgDlgCaption(type) : title;
+    record.text = msg;
+    for (int b = 0; b < MsgDlgButtonCount; ++b) {
+        if (!HasButton(buttons, b))
+            continue;
+        if (b == defaultButton)
+            record.focusedButton = int(record.buttons.size());
+        record.buttons.append(MsgDlgButtonCaption(TMsgDlgBtn(b)));
+    }
+    return record;
+}
+
+} // namespace
+
+QRect TargetWorkArea(TDefaultMonitor monitor, const MonitorSource& source)
+{
+    const std::vector<MonitorArea> monitors = source.Monitors();
+    if (monitor == dmActiveForm) {
+        if (const QWidget* active = QApplication::activeWindow())
+            return WorkAreaOf(active, monitors);
+    }
+    if (monitor == dmActiveForm || monitor == dmMainForm) {
+        if (const QWidget* main = MainWindow())
+            return WorkAreaOf(main, monitors);
+    }
+    return PrimaryWorkArea(monitors);
+}
+
+Qt::WindowFlags DialogWindowFlags()
+{
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+           | Qt::WindowStaysOnTopHint;
+}
+
+QString MsgDlgButtonCaption(TMsgDlgBtn button)
+{
+    return BuiltInText(kButtons[button].caption);
+}
+
+int MsgDlgButtonResult(TMsgDlgBtn button)
+{
+    return kButtons[button].result;
+}
+
+int EscapeButton(TMsgDlgButtons buttons)
+{
+    for (TMsgDlgBtn b : {mbCancel, mbNo, mbOK}) {
+        if (HasButton(buttons, b))
+            return b;
+    }
+    return -1;
+}
+
+int DerivedDefaultButton(TMsgDlgButtons buttons)
+{
+    if (HasButton(buttons, mbOK))
+        return mbOK;
+    if (HasButton(buttons, mbYes))
+        return mbYes;
+    return mbRetry;
+}
+
+QString MsgDlgCaption(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return BuiltInText("Warning");
+    case mtError: return BuiltInText("Error");
+    case mtInformation: return BuiltInText("Information");
+    case mtConfirmation: return BuiltInText("Confirm");
+    default: return QGuiApplication::applicationDisplayName();
+    }
+}
+
+TMessageForm::TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
+                           int defaultButton)
+{
+    setObjectName(QStringLiteral("MessageForm"));
+    setWindowTitle(MsgDlgCaption(dlgType));
+    setWindowFlags(DialogWindowFlags());
+    setModal(true);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("Image"));
+    if (dlgType == mtCustom) {
+        icon->hide();
+    } else {
+        const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        icon->setPixmap(style()->standardIcon(IconOf(dlgType), nullptr, this).pixmap(size, size));
+        icon->setFixedSize(size, size);
+    }
+
+    auto* text = new QLabel(DisplayText(msg), this);
+    text->setObjectName(QStringLiteral("Message"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Long lines wrap at about 70 average characters, at most half the screen.
+    const QFontMetrics metrics(text->font());
+    int maxWidth = metrics.averageCharWidth() * 70;
+    const QRect screen = PrimaryWorkArea(CurrentMonitors().Monitors());
+    if (!screen.isEmpty())
+        maxWidth = qMin(maxWidth, qMax(screen.width() / 2, 200));
+    // A word that cannot be wrapped widens the text, as far as the screen allows.
+    maxWidth = qMax(maxWidth, WidestWord(text->text(), text->font()));
+    if (!screen.isEmpty())
+        maxWidth = qMin(maxWidth, qMax(screen.width() - 150, 200));
+    text->setFixedWidth(qMax(1, qMin(WidestLine(text->text(), text->font()), maxWidth)));
+
+    auto* messageRow = new QHBoxLayout;
+    messageRow->setSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 2);
+    messageRow->addWidget(icon, 0, Qt::AlignTop);
+    messageRow->addWidget(text, 1, Qt::AlignVCenter);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    const int minButtonWidth = logicalDpiX() * 75 / 96;
+    escapeButton_ = EscapeButton(buttons);
+    for (int b = 0; b < MsgDlgButtonCount; ++b) {
+        if (!HasButton(buttons, b))
+            continue;
+        auto* button = new QPushButton(MsgDlgButtonCaption(TMsgDlgBtn(b)), this);
+        button->setObjectName(QLatin1String(kButtons[b].objectName));
+        button->setMinimumWidth(qMax(button->sizeHint().width(), minButtonWidth));
+        buttons_[b] = button;
+        buttonRow->addWidget(button);
+        if (b != mbHelp) {
+            const int result = kButtons[b].result;
+            connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        }
+        if (b == defaultButton) {
+            button->setDefault(true);
+            button->setFocus();
+        }
+    }
+    buttonRow->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing) * 3);
+    layout->addLayout(messageRow);
+    layout->addLayout(buttonRow);
+    layout->activate();
+    adjustSize();
+    setFixedSize(size());
+}
+
+void TMessageForm::applyTitle(const QString& title)
+{
+    if (title.isEmpty())
+        return;
+    setWindowTitle(title);
+    const int needed = fontMetrics().horizontalAdvance(title) + 50;
+    if (needed > width())
+        setFixedWidth(needed);
+}
+
+void TMessageForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (escapeButton_ >= 0)
+            buttons_[escapeButton_]->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TMessageForm::reject()
+{
+    done(mrCancel);
+}
+
+int ShowMessageDialog(const QString& Title, const QString& Msg, TMsgDlgType DlgType,
+                      TMsgDlgButtons Buttons, int DefaultButton, QPoint Pos, double TimeOut,
+                      TDefaultMonitor DefaultMonitor)
+{
+    if (auto answer = DialogAnswers::take(RecordOf(Title, Msg, DlgType, Buttons, DefaultButton), mrCancel))
+        return answer->toInt();
+
+    const auto form = std::make_unique<TMessageForm>(Msg, DlgType, Buttons, DefaultButton);
+    const bool centred = Pos.x() < 0 && Pos.y() < 0;
+    if (!centred) {
+        int x = Pos.x();
+        int y = Pos.y();
+        FitIntoWorkArea(x, y, form->frameGeometry().width(), form->frameGeometry().height());
+        form->move(x, y);
+    }
+    // Widening comes after the fitting, which sees the narrower form.
+    form->applyTitle(Title);
+    if (centred) {
+        const QRect area = TargetWorkArea(DefaultMonitor);
+        if (!area.isEmpty())
+            form->move(area.left() + (area.width() - form->width()) / 2,
+                       area.top() + (area.height() - form->height()) / 2);
+    }
+    if (TimeOut <= 0)
+        return form->exec();
+    form->setModal(false);
+    return RunTimed(*form, TimeOut);
+}
+
+int ShowMessageDialog(const QString& Title, const QString& Msg, TMsgDlgType DlgType,
+                      TMsgDlgButtons Buttons, QPoint Pos, double TimeOut,
+                      TDefaultMonitor DefaultMonitor)
+{
+    return ShowMessageDialog(Title, Msg, DlgType, Buttons, DerivedDefaultButton(Buttons), Pos,
+                             TimeOut, DefaultMonitor);
+}
+
+bool ConfirmDialogAt(QPoint Pos, const QString& Title, const QString& Msg,
+                     TDefaultMonitor DefaultMonitor)
+{
+    return ShowMessageDialog(Title, Msg, mtConfirmation, mbYesNo, Pos, 0, DefaultMonitor) == mrYes;
+}
+
+bool ConfirmDialog(const QString& Title, const QString& Msg, TDefaultMonitor DefaultMonitor)
+{
+    return ConfirmDialogAt(DefaultDialogPos, Title, Msg, DefaultMonitor);
+}
+
+int InfoDialogAt(QPoint Pos, const QString& Title, const QString& Msg, TDefaultMonitor DefaultMonitor)
+{
+    return ShowMessageDialog(Title, Msg, mtInformation, mbOKOnly, Pos, 0, DefaultMonitor);
+}
+
+int InfoDialog(const QString& Title, const QString& Msg, TDefaultMonitor DefaultMonitor)
+{
+    return InfoDialogAt(DefaultDialogPos, Title, Msg, DefaultMonitor);
+}
+
+int InfoDialog(const QString& Msg, TDefaultMonitor DefaultMonitor)
+{
+    return InfoDialogAt(DefaultDialogPos, QString(), Msg, DefaultMonitor);
+}
+
+int ErrorDialogAt(QPoint Pos, const QString& Title, const QString& Msg, TDefaultMonitor DefaultMonitor)
+{
+    return ShowMessageDialog(Title, Msg, mtError, mbOKOnly, Pos, 0, DefaultMonitor);
+}
+
+int ErrorDialog(const QString& Msg, TDefaultMonitor DefaultMonitor)
+{
+    return ErrorDialogAt(DefaultDialogPos, QString(), Msg, DefaultMonitor);
+}
+
+} // namespace vexelto

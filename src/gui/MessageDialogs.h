@@ -1,0 +1,113 @@
+#pragma once
+
+#include "gui/ScreenMonitors.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+
+class QAbstractButton;
+class QLabel;
+
+namespace vexelto {
+
+enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+
+// Button numbers: bit n of a button set stands for button n.
+enum TMsgDlgBtn {
+    mbYes = 0, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
+    mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose
+};
+constexpr int MsgDlgButtonCount = 12;
+
+using TMsgDlgButtons = std::uint16_t;
+
+constexpr TMsgDlgButtons MsgDlgButton(TMsgDlgBtn button)
+{
+    return TMsgDlgButtons(1u << button);
+}
+
+constexpr TMsgDlgButtons mbYesNo = MsgDlgButton(mbYes) | MsgDlgButton(mbNo);
+constexpr TMsgDlgButtons mbYesNoCancel = mbYesNo | MsgDlgButton(mbCancel);
+constexpr TMsgDlgButtons mbOKCancel = MsgDlgButton(mbOK) | MsgDlgButton(mbCancel);
+constexpr TMsgDlgButtons mbOKOnly = MsgDlgButton(mbOK);
+
+// Dialog results, numbered as on Windows.
+enum TModalResult {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+    mrYes = 6, mrNo = 7, mrClose = 8, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14
+};
+
+// On which monitor a centred dialog appears.
+enum TDefaultMonitor { dmDesktop = 0, dmPrimary = 1, dmMainForm = 2, dmActiveForm = 3 };
+
+// The position every convenience dialog and the option dialog use;
+// (-1, -1) centres them.
+extern QPoint DefaultDialogPos;
+
+// The work area a dialog is centred in for the given target monitor.
+QRect TargetWorkArea(TDefaultMonitor monitor, const MonitorSource& monitors = CurrentMonitors());
+
+// A dialog frame with a title and a close button only, above other windows.
+Qt::WindowFlags DialogWindowFlags();
+
+// Caption and result of a button, and the button Escape presses in a set
+// (-1 when the set has none of Cancel, No and OK).
+QString MsgDlgButtonCaption(TMsgDlgBtn button);
+int MsgDlgButtonResult(TMsgDlgBtn button);
+int EscapeButton(TMsgDlgButtons buttons);
+int DerivedDefaultButton(TMsgDlgButtons buttons);
+QString MsgDlgCaption(TMsgDlgType type);
+
+// The message form: icon, word-wrapped text, the buttons in table order
+// centred below. Exposed so that its geometry can be examined; callers use
+// ShowMessageDialog.
+class TMessageForm : public QDialog {
+    Q_OBJECT
+public:
+    TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int defaultButton);
+
+    QAbstractButton* button(TMsgDlgBtn button) const { return buttons_[button]; }
+    // Widens the client area to fit the title as well (title width + 50).
+    void applyTitle(const QString& title);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+public slots:
+    void reject() override;  // title-bar close: result 2
+
+private:
+    QAbstractButton* buttons_[MsgDlgButtonCount] = {};
+    int escapeButton_ = -1;
+};
+
+// Shows a message and returns the result of the pressed button. DefaultButton
+// is a button number (focused, pressed by Enter). Pos (-1, -1) centres the
+// form on the target monitor; any other point is fitted into the work area.
+// TimeOut > 0: the form closes itself after that many seconds with 1 while
+// the caller's events keep being processed.
+int ShowMessageDialog(const QString& Title, const QString& Msg, TMsgDlgType DlgType,
+                      TMsgDlgButtons Buttons, int DefaultButton, QPoint Pos, double TimeOut,
+                      TDefaultMonitor DefaultMonitor);
+// Default button: OK if present, else Yes, else Retry.
+int ShowMessageDialog(const QString& Title, const QString& Msg, TMsgDlgType DlgType,
+                      TMsgDlgButtons Buttons, QPoint Pos, double TimeOut,
+                      TDefaultMonitor DefaultMonitor);
+
+bool ConfirmDialogAt(QPoint Pos, const QString& Title, const QString& Msg,
+                     TDefaultMonitor DefaultMonitor = dmActiveForm);
+bool ConfirmDialog(const QString& Title, const QString& Msg,
+                   TDefaultMonitor DefaultMonitor = dmActiveForm);
+int InfoDialogAt(QPoint Pos, const QString& Title, const QString& Msg,
+                 TDefaultMonitor DefaultMonitor = dmActiveForm);
+int InfoDialog(const QString& Title, const QString& Msg,
+               TDefaultMonitor DefaultMonitor = dmActiveForm);
+int InfoDialog(const QString& Msg, TDefaultMonitor DefaultMonitor = dmActiveForm);
+int ErrorDialogAt(QPoint Pos, const QString& Title, const QString& Msg,
+                  TDefaultMonitor DefaultMonitor = dmActiveForm);
+int ErrorDialog(const QString& Msg, TDefaultMonitor DefaultMonitor = dmActiveForm);
+
+} // namespace vexelto

@@ -1,0 +1,326 @@
+#include "engine/ConversionRun.h"
+
+#include "engine/ImageFileSteps.h"
+#include "engine/RunTexts.h"
+#include "RunFixtures.h"
+#include "support/PathUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QThread>
+#include <unistd.h>
+
+using namespace vexelto;
+
+namespace {
+
+// Everything the run told its caller, in order.
+struct RunLog {
+    QStringList log, reasons, messages;
+    RunCounts counts;
+    bool onThread = true;
+};
+
+void Record(ConversionRun& run, RunLog& rec)
+{
+    QObject::connect(&run, &ConversionRun::started, [&rec](int n) { rec.log << QStringLiteral("started %1").arg(n); });
+    QObject::connect(&run, &ConversionRun::converting, [&rec](int i, const QString& path) {
+        rec.log << QStringLiteral("converting %1 %2").arg(i).arg(QFileInfo(path).fileName());
+        rec.onThread &= QThread::currentThread() == qApp->thread();
+    });
+    QObject::connect(&run, &ConversionRun::converted, [&rec](int i, const QString& output) {
+        rec.log << QStringLiteral("converted %1 %2").arg(i).arg(QFileInfo(output).fileName());
+    });
+    QObject::connect(&run, &ConversionRun::skipped, [&rec](int i, const QString& reason) {
+        rec.log << QStringLiteral("skipped %1").arg(i);
+        rec.reasons << reason;
+    });
+    QObject::connect(&run, &ConversionRun::failed, [&rec](int i, const QString& message) {
+        rec.log << QStringLiteral("failed %1").arg(i);
+        rec.messages << message;
+    });
+    QObject::connect(&run, &ConversionRun::finished, [&rec](const RunCounts& c) {
+        rec.log << QStringLiteral("finished");
+        rec.counts = c;
+    });
+}
+
+class Run : public testing::Test {
+protected:
+    Run() { settings.pngFolder = src.path(); settings.bmpFolder = out.path(); settings.maskList = "*.png"; }
+
+    RunLog runToEnd()
+    {
+        RunLog rec;
+        ConversionRun run(settings);
+        run.setConfirmCreate([](const QString&, const QString&) { return true; });
+        EXPECT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+        Record(run, rec);
+        const RunCounts counts = run.exec();
+        EXPECT_EQ(counts.written, rec.counts.written);
+        return rec;
+    }
+    QStringList writtenBmps() const
+    {
+        return QDir(out.path()).entryList({"*.bmp"}, QDir::Files, QDir::Name);
+    }
+
+    TempDir src, out;
+    RunSettings settings;
+};
+
+TEST_F(Run, OneFileAndManyFilesReportAndCountWhatWasWritten)
+{
+    src.write("a.png", TestPng(1));
+    RunLog rec = runToEnd();
+    RunCounts counts = rec.counts;
+    EXPECT_EQ(rec.log, (QStringList{"started 1", "converting 0 a.png", "converted 0 a.bmp", "finished"}));
+    EXPECT_EQ(FinishedText(counts), "Converted:");
+
+    src.write("B.png", TestPng(2));
+    src.write("c.png", TestPng(3));
+    rec = runToEnd();
+    counts = rec.counts;
+    EXPECT_EQ(rec.log, (QStringList{"started 3", "converting 0 a.png", "converted 0 a.bmp", "converting 1 B.png",
+                                     "converted 1 B.bmp", "converting 2 c.png", "converted 2 c.bmp", "finished"}));
+    EXPECT_EQ(counts.written, 3);
+    EXPECT_EQ(FinishedText(counts), "3 images converted!");
+    EXPECT_EQ(writtenBmps(), (QStringList{"B.bmp", "a.bmp", "c.bmp"}));
+    const QImage bmp(out.file("a.bmp"));
+    EXPECT_EQ(bmp.size(), QSize(23, 17));
+}
+
+TEST_F(Run, DuplicateMasksConvertAndCountEveryFileTwice)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", TestPng(2));
+    settings.maskList = "*.png;*.png";
+    const RunCounts counts = runToEnd().counts;
+    EXPECT_EQ(counts.listed, 4);
+    EXPECT_EQ(counts.written, 4);
+    EXPECT_EQ(FinishedText(counts), "4 images converted!");
+}
+
+TEST_F(Run, OverwritesAnExistingBmp)
+{
+    src.write("a.png", TestPng(1));
+    out.write("a.bmp", "old contents");
+    EXPECT_EQ(runToEnd().counts.written, 1);
+    EXPECT_EQ(QImage(out.file("a.bmp")).size(), QSize(23, 17));
+}
+
+TEST_F(Run, FirstErrorStopsTheRunAndNothingAfterItIsWritten)
+{
+    for (int i = 0; i < 8; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i));
+    src.write("f3.png", "this is not a PNG file");
+    settings.jobs = 4;
+    const RunLog rec = runToEnd();
+    const RunCounts counts = rec.counts;
+    EXPECT_EQ(writtenBmps(), (QStringList{"f0.bmp", "f1.bmp", "f2.bmp"}));
+    EXPECT_EQ(counts.written, 3);
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_TRUE(counts.stoppedOnError);
+    EXPECT_EQ(rec.log.mid(rec.log.size() - 3), (QStringList{"converting 3 f3.png", "failed 3", "finished"}));
+    ASSERT_EQ(rec.messages.size(), 1);
+    EXPECT_TRUE(rec.messages[0].contains("f3.png")) << rec.messages[0].toStdString();
+}
+
+TEST_F(Run, KeepGoingReportsTheBadFileAndConvertsTheRest)
+{
+    for (int i = 0; i < 4; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i));
+    src.write("f1.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + "truncated");
+    settings.keepGoing = true;
+    const RunCounts counts = runToEnd().counts;
+    EXPECT_EQ(writtenBmps(), (QStringList{"f0.bmp", "f2.bmp", "f3.bmp"}));
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_FALSE(counts.stoppedOnError);
+}
+
+TEST_F(Run, EmptyOrVanishedFilesAreSkippedNotWrittenAndNotCounted)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", "");
+    src.write("c.png", TestPng(2));
+    ConversionRun run(settings);
+    ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+    ASSERT_TRUE(QFile::remove(src.file("c.png"))); // gone after the list was made
+    RunLog rec;
+    Record(run, rec);
+    const RunCounts counts = run.exec();
+    EXPECT_EQ(rec.log, (QStringList{"started 3", "converting 0 a.png", "converted 0 a.bmp", "converting 1 b.png",
+                                    "skipped 1", "converting 2 c.png", "skipped 2", "finished"}));
+    EXPECT_EQ(rec.reasons, (QStringList{SkipReasonText(SkipReason::NoImage), SkipReasonText(SkipReason::Vanished)}));
+    EXPECT_EQ(writtenBmps(), QStringList{"a.bmp"});
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_EQ(counts.skipped, 2);
+    EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(FinishedText(counts), "1 images converted!");
+}
+
+TEST_F(Run, FailedWriteKeepsTheOldBmpAndLeavesNoPartialFile)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", TestPng(2));
+    // A folder in the way of b.bmp makes the write fail even for root.
+    out.write("b.bmp/old.bmp", "old contents");
+    RunLog rec = runToEnd();
+    RunCounts counts = rec.counts;
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_EQ(counts.failed, 1);
+    ASSERT_EQ(rec.messages.size(), 1);
+    EXPECT_TRUE(rec.messages[0].contains("b.bmp")) << rec.messages[0].toStdString();
+    EXPECT_EQ(ReadAll(out.file("b.bmp/old.bmp")), "old contents");
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bmp"});
+
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    QDir(out.path()).removeRecursively();
+    QDir().mkpath(out.path());
+    out.write("a.bmp", "old contents");
+    QFile::setPermissions(out.path(), QFile::ReadOwner | QFile::ExeOwner);
+    counts = runToEnd().counts;
+    QFile::setPermissions(out.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_EQ(ReadAll(out.file("a.bmp")), "old contents");
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bmp"});
+}
+
+TEST_F(Run, OutputIsIdenticalWithOneAndFourJobs)
+{
+    for (int i = 0; i < 10; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i, 40 + i, 30));
+    for (const auto format : {imaging::PixelFormat::pf8bit, imaging::PixelFormat::pf24bit, imaging::PixelFormat::pf32bit}) {
+        settings.options.format = format;
+        QList<QByteArray> results[2];
+        for (const unsigned jobs : {1u, 4u}) {
+            QDir(out.path()).removeRecursively();
+            QDir().mkpath(out.path());
+            settings.jobs = jobs;
+            ASSERT_EQ(runToEnd().counts.written, 10);
+            for (int i = 0; i < 10; ++i)
+                results[jobs == 4].append(ReadAll(out.file(QStringLiteral("f%1.bmp").arg(i))));
+        }
+        EXPECT_EQ(results[0], results[1]) << int(format);
+        EXPECT_FALSE(results[0].front().isEmpty());
+    }
+}
+
+TEST_F(Run, CancelStopsBetweenFiles)
+{
+    for (int i = 0; i < 5; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i));
+    ConversionRun run(settings);
+    ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+    QObject::connect(&run, &ConversionRun::converted, [&](int i) {
+        if (i == 1)
+            run.cancel();
+    });
+    const RunCounts counts = run.exec();
+    EXPECT_TRUE(counts.cancelled);
+    EXPECT_EQ(counts.written, 2);
+    EXPECT_EQ(writtenBmps(), (QStringList{"f0.bmp", "f1.bmp"}));
+}
+
+TEST_F(Run, StartDeliversEveryEventOnTheCallersThreadWithoutBlocking)
+{
+    for (int i = 0; i < 6; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i));
+    ConversionRun run(settings);
+    ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+    RunLog rec;
+    Record(run, rec);
+    QSignalSpy finished(&run, &ConversionRun::finished);
+    run.start();
+    EXPECT_TRUE(run.isRunning());
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_FALSE(run.isRunning());
+    EXPECT_TRUE(rec.onThread);
+    EXPECT_EQ(rec.log.size(), 1 + 6 * 2 + 1);
+    EXPECT_EQ(rec.counts.written, 6);
+    EXPECT_EQ(writtenBmps().size(), 6);
+}
+
+TEST_F(Run, MissingTargetIsCreatedOnlyAfterYes)
+{
+    src.write("a.png", TestPng(1));
+    settings.bmpFolder = out.file("new/%subdir%");
+    const QString target = out.file("new/") + QFileInfo(src.path()).fileName();
+    for (const bool answer : {false, true}) {
+        ConversionRun run(settings);
+        QString asked;
+        run.setConfirmCreate([&](const QString& question, const QString&) {
+            asked = question;
+            return answer;
+        });
+        EXPECT_EQ(run.prepare(), answer ? ConversionRun::Preparation::Ready : ConversionRun::Preparation::Declined);
+        EXPECT_EQ(asked, "BMP directory: \r\n " + target + " \r\ndoes not exist - Create?");
+        EXPECT_EQ(QFileInfo(target).isDir(), answer);
+        if (answer) {
+            EXPECT_EQ(run.exec().written, 1);
+            EXPECT_TRUE(QFileInfo::exists(target + "/a.bmp"));
+        }
+    }
+}
+
+TEST_F(Run, EmptyMaskListDoesNothingAndEmptyTargetRaises)
+{
+    bool asked = false;
+    settings.maskList.clear();
+    settings.bmpFolder = out.file("missing");
+    ConversionRun idle(settings);
+    idle.setConfirmCreate([&](const QString&, const QString&) { return asked = true; });
+    EXPECT_EQ(idle.prepare(), ConversionRun::Preparation::NothingToDo);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(QFileInfo::exists(out.file("missing")));
+
+    settings.maskList = "*.png";
+    settings.bmpFolder.clear();
+    ConversionRun empty(settings);
+    empty.setConfirmCreate([&](const QString&, const QString&) { return asked = true; });
+    EXPECT_THROW(empty.prepare(), FolderCreationError);
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(Run, NoMatchGivesAnEmptyRun)
+{
+    src.write("a.gif", "GIF89a");
+    const RunLog rec = runToEnd();
+    const RunCounts counts = rec.counts;
+    EXPECT_EQ(counts.listed, 0);
+    EXPECT_EQ(rec.log, (QStringList{"started 0", "finished"}));
+}
+
+TEST(ImageFileSteps, OutputPathTakesTheSourceNameWithBmpExtension)
+{
+    EXPECT_EQ(OutputPathFor("/pics/logo.png", "/out"), "/out/logo.bmp");
+    EXPECT_EQ(OutputPathFor("/pics/logo.big.png", "/out/"), "/out/logo.big.bmp");
+    EXPECT_EQ(OutputPathFor("/pics/logo.PNG", "/out"), "/out/logo.bmp");
+    EXPECT_EQ(OutputPathFor("/pics/.png", "/out"), "/out/.bmp");
+    EXPECT_EQ(OutputPathFor("/pics.d/noext", "out"), "out/noext.bmp");
+}
+
+TEST(ImageFileSteps, ConvertImageFileLeavesTheBitmapAloneForMissingOrEmptyFiles)
+{
+    TempDir dir;
+    dir.write("empty.png", "");
+    const QString good = dir.write("good.png", TestPng(4));
+    imaging::ConvertOptions options;
+    imaging::Bitmap bitmap;
+    bitmap.width = 7;
+    EXPECT_FALSE(ConvertImageFile(dir.file("missing.png"), options, bitmap));
+    EXPECT_FALSE(ConvertImageFile(dir.file("empty.png"), options, bitmap));
+    EXPECT_EQ(bitmap.width, 7u);
+    EXPECT_TRUE(ConvertImageFile(good, options, bitmap));
+    EXPECT_EQ(bitmap.width, 23u);
+    EXPECT_EQ(bitmap.height, 17u);
+    EXPECT_THROW(ConvertImageFile(dir.write("bad.png", "not a png"), options, bitmap), imaging::ImagingError);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "engine/FileCollection.h"
+
+#include "common/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace vexelto;
+
+namespace {
+
+TEST(MatchesMask, WildcardsAndLetterCase)
+{
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"a.png", "*.png", true},      {"A.PNG", "*.png", true},     {"a.png", "*.PNG", true},
+        {"a.pngx", "*.png", false},    {"a.png", "?.png", true},     {"ab.png", "?.png", false},
+        {".png", "*.png", true},       {"a.png", "a.png", true},     {"a.png", "b.png", false},
+        {"a.b.png", "*.*.png", true},  {"abc", "a*c", true},         {"abc", "a*b", false},
+        {"aXbXc", "*b*c", true},       {"", "*", true},              {"a", "", false},
+        {"Ärger.png", "ä*.png", true}, {"x.png", " *.png", false},   {" x.png", " *.png", true},
+        {"a[1].png", "a[1].png", true},{"a1.png", "a[1].png", false}, {"abc", "**c", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.matches)
+            << c.name << " / " << c.mask;
+}
+
+class CollectFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"b.png", "A.png", "c.PNG", ".hidden.png", "x.gif", " y.gif", "sub/z.png"})
+            dir.write(QString::fromUtf8(name), "data");
+        dir.mkdir("folder.png");
+    }
+    QStringList collect(const QString& masks) const
+    {
+        QStringList names;
+        for (const QString& path : CollectFileList(dir.path(), masks))
+            names.append(path.mid(dir.path().size() + 1));
+        return names;
+    }
+    TempDir dir;
+};
+
+TEST_F(CollectFiles, MaskListTable)
+{
+    const QStringList png{".hidden.png", "A.png", "b.png", "c.PNG"};
+    struct Case {
+        const char* masks;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"*.png", png},
+        {"*.png;*.png", png + png}, // listed, converted and counted twice
+        {"*.png;", png},
+        {"*.gif;*.png", QStringList{" y.gif", "x.gif"} + png},
+        {"*.png; *.gif", png + QStringList{" y.gif"}}, // the blank belongs to the mask
+        {"folder.png", {}},
+        {"*.PNG", png},
+        {"B.PNG", {"b.png"}},
+        {"?.png", {"A.png", "b.png", "c.PNG"}},
+        {";", {}},
+        {";;b.png", {"b.png"}},
+        {"missing.png", {}},
+        {"sub/*.png", {"sub/z.png"}}, // found in the mask's folder, joined to it
+        {"nosuchdir/*.png", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(collect(QString::fromUtf8(c.masks)), c.expected) << c.masks;
+}
+
+TEST_F(CollectFiles, AbsoluteMaskIsSearchedInItsOwnFolder)
+{
+    TempDir other;
+    other.write("q.png", "data");
+    EXPECT_EQ(CollectFileList(dir.path(), other.file("*.png")), QStringList{other.file("q.png")});
+}
+
+TEST(SortNames, CaseInsensitiveWithStableTieBreak)
+{
+    QStringList names{"b", "B", "a", "C", "_x", "A"};
+    SortNamesCaseInsensitively(names);
+    EXPECT_EQ(names, (QStringList{"_x", "A", "a", "B", "b", "C"}));
+}
+
+} // namespace

@@ -1,0 +1,425 @@
+#include "gui/MessageDialogs.h"
+
+#include "DialogDriver.h"
+#include "gui/DialogAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
+
+namespace vexelto {
+namespace {
+
+using testing::LiveTopLevels;
+using testing::OnNextModal;
+using testing::PressKey;
+
+// Primary monitor 1024 × 768 with a 40-pixel panel at the bottom; a second
+// one to its right whose panel is at the top.
+const FixedMonitorSource kTwoMonitors({
+    {QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 728)},
+    {QRect(1024, 0, 1280, 1024), QRect(1024, 30, 1280, 994)},
+});
+
+struct FitCase {
+    const char* name;
+    QPoint point;
+    QSize size;
+    QPoint expected;
+};
+
+class FitIntoWorkAreaTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitIntoWorkAreaTest, MovesThePointInsideTheNearestWorkArea)
+{
+    const FitCase& c = GetParam();
+    int x = c.point.x();
+    int y = c.point.y();
+    FitIntoWorkArea(x, y, c.size.width(), c.size.height(), kTwoMonitors);
+    EXPECT_EQ(QPoint(x, y), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitIntoWorkAreaTest,
+    ::testing::Values(
+        FitCase{"inside", {100, 100}, {300, 200}, {100, 100}},
+        FitCase{"touching_right_and_bottom", {724, 528}, {300, 200}, {724, 528}},
+        FitCase{"past_right", {900, 100}, {300, 200}, {704, 100}},
+        FitCase{"past_bottom_keeps_30", {100, 600}, {300, 200}, {100, 498}},
+        FitCase{"negative_x_only", {-1, 300}, {300, 200}, {20, 300}},
+        FitCase{"negative_x_low_point", {-1, 700}, {300, 200}, {20, 498}},
+        FitCase{"negative_y", {100, -50}, {300, 200}, {100, 20}},
+        FitCase{"wider_than_area", {100, 100}, {2000, 200}, {20, 100}},
+        FitCase{"taller_than_area", {100, 100}, {300, 900}, {100, 20}},
+        FitCase{"second_monitor_top_panel", {1500, 10}, {300, 200}, {1500, 50}},
+        FitCase{"second_monitor_right_edge", {2200, 500}, {300, 200}, {1984, 500}},
+        FitCase{"outside_all_takes_nearest", {3000, 2000}, {300, 200}, {1984, 794}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FitIntoWorkArea, LeavesThePointAloneWithoutMonitors)
+{
+    const FixedMonitorSource none({});
+    int x = -5;
+    int y = 9000;
+    FitIntoWorkArea(x, y, 100, 100, none);
+    EXPECT_EQ(QPoint(x, y), QPoint(-5, 9000));
+}
+
+TEST(Monitors, ScreensListThePrimaryFirstAndTestsCanReplaceThem)
+{
+    const std::vector<MonitorArea> screens = ScreenMonitorSource().Monitors();
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.front().workArea, QGuiApplication::primaryScreen()->availableGeometry());
+    EXPECT_EQ(screens.front().bounds, QGuiApplication::primaryScreen()->geometry());
+    {
+        ScopedMonitorSource outer(kTwoMonitors);
+        const FixedMonitorSource single({{QRect(0, 0, 640, 480), QRect(0, 0, 640, 480)}});
+        {
+            ScopedMonitorSource inner(single);
+            EXPECT_EQ(CurrentMonitors().Monitors().size(), 1u);
+        }
+        EXPECT_EQ(CurrentMonitors().Monitors().size(), 2u);
+    }
+    EXPECT_EQ(PrimaryWorkArea(CurrentMonitors().Monitors()), screens.front().workArea);
+}
+
+TEST(MessageButtons, DefaultAndEscapeFollowTheTableOrderOfPreference)
+{
+    struct Case {
+        TMsgDlgButtons buttons;
+        int defaultButton;
+        int escapeButton;
+    };
+    const TMsgDlgButtons abortRetryIgnore =
+        MsgDlgButton(mbAbort) | MsgDlgButton(mbRetry) | MsgDlgButton(mbIgnore);
+    const Case cases[] = {
+        {mbOKOnly, mbOK, mbOK},
+        {mbYesNo, mbYes, mbNo},
+        {mbYesNoCancel, mbYes, mbCancel},
+        {mbOKCancel, mbOK, mbCancel},
+        {MsgDlgButton(mbYes) | MsgDlgButton(mbOK) | MsgDlgButton(mbNo), mbOK, mbNo},
+        {abortRetryIgnore, mbRetry, -1},
+        {MsgDlgButton(mbClose), mbRetry, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DerivedDefaultButton(c.buttons), c.defaultButton) << c.buttons;
+        EXPECT_EQ(EscapeButton(c.buttons), c.escapeButton) << c.buttons;
+    }
+}
+
+TEST(MessageForm, ShowsButtonsInTableOrderWithTheirCaptions)
+{
+    const TMsgDlgButtons all = 0x0FFF;
+    TMessageForm form(QStringLiteral("Text"), mtWarning, all, mbOK);
+    QList<QAbstractButton*> shown;
+    for (int b = 0; b < MsgDlgButtonCount; ++b)
+        shown.append(form.button(TMsgDlgBtn(b)));
+    for (int b = 1; b < MsgDlgButtonCount; ++b)
+        EXPECT_LT(shown[b - 1]->x(), shown[b]->x()) << b;
+    const QStringList expected = {"Yes", "No", "OK", "Cancel", "Abort", "Retry", "Ignore",
+                                  "All", "No to all", "Yes to all", "Help", "Close"};
+    for (int b = 0; b < MsgDlgButtonCount; ++b)
+        EXPECT_EQ(shown[b]->text(), expected[b]);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Warning"));
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST(MessageForm, CentresTheButtonGroupBelowTheText)
+{
+    for (const char* title : {"", "A title much wider than the text and the buttons of the form"}) {
+        QRect yes, no, text;
+        int width = 0;
+        OnNextModal([&](QWidget* dialog) {
+            yes = dialog->findChild<QAbstractButton*>("Yes")->geometry();
+            no = dialog->findChild<QAbstractButton*>("No")->geometry();
+            text = dialog->findChild<QLabel*>("Message")->geometry();
+            width = dialog->width();
+            dialog->close();
+        });
+        ShowMessageDialog(title, "A message long enough to be wider than two buttons together",
+                          mtConfirmation, mbYesNo, QPoint(-1, -1), 0, dmActiveForm);
+        EXPECT_LE(std::abs(yes.left() - (width - 1 - no.right())), 1) << title;
+        EXPECT_GT(yes.top(), text.bottom());
+        EXPECT_EQ(yes.top(), no.top());
+    }
+}
+
+TEST(MessageForm, TitleWidensTheFormToTitleWidthPlus50)
+{
+    TMessageForm form(QStringLiteral("Hi"), mtInformation, mbOKOnly, mbOK);
+    const int before = form.width();
+    form.applyTitle(QStringLiteral("T"));
+    EXPECT_EQ(form.width(), before);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("T"));
+
+    const QString title(QStringLiteral("A rather long title that certainly does not fit the small form"));
+    const int needed = form.fontMetrics().horizontalAdvance(title) + 50;
+    ASSERT_GT(needed, before);
+    form.applyTitle(title);
+    EXPECT_EQ(form.width(), needed);
+}
+
+TEST(MessageForm, CustomTypeHasNoIconAndTheApplicationNameAsCaption)
+{
+    TMessageForm form(QStringLiteral("Text"), mtCustom, mbOKOnly, mbOK);
+    EXPECT_TRUE(form.findChild<QLabel*>("Image")->isHidden());
+    EXPECT_EQ(form.windowTitle(), QGuiApplication::applicationDisplayName());
+    TMessageForm error(QStringLiteral("Text"), mtError, mbOKOnly, mbOK);
+    EXPECT_FALSE(error.findChild<QLabel*>("Image")->isHidden());
+    EXPECT_FALSE(error.findChild<QLabel*>("Image")->pixmap().isNull());
+}
+
+TEST(MessageForm, KeepsLinesThatFitAndWrapsVeryLongOnes)
+{
+    for (const char* text : {"Could not create directory:\r\n/root/forbidden!", "W", "iiiiiiiiiiiii lllll"}) {
+        TMessageForm form(QString::fromUtf8(text), mtError, mbOKOnly, mbOK);
+        auto* label = form.findChild<QLabel*>("Message");
+        EXPECT_EQ(label->heightForWidth(label->width()), label->heightForWidth(100000)) << text;
+    }
+    const QString longText = QString(QStringLiteral("word ")).repeated(200);
+    TMessageForm form(longText, mtError, mbOKOnly, mbOK);
+    auto* label = form.findChild<QLabel*>("Message");
+    EXPECT_LE(label->width(), label->fontMetrics().averageCharWidth() * 70);
+    EXPECT_GT(label->heightForWidth(label->width()), 4 * label->fontMetrics().height());
+}
+
+TEST(MessageForm, WidensForAWordTooLongToWrapButStaysOnTheScreen)
+{
+    const FixedMonitorSource wide({{QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000)}});
+    ScopedMonitorSource monitors(wide);
+    const QString folder = QStringLiteral("/home/user/") + QString(QStringLiteral("Holiday_Photos_")).repeated(10);
+    for (int repeat : {1, 3}) {
+        const QString path = folder.repeated(repeat);
+        TMessageForm form(QStringLiteral("Could not create directory:\r\n") + path + '!', mtError, mbOKOnly, mbOK);
+        auto* label = form.findChild<QLabel*>("Message");
+        const int word = label->fontMetrics().horizontalAdvance(path.mid(11) + '!');
+        if (repeat == 1) {
+            ASSERT_GT(word, 800);  // wider than the wrapping width of half the screen
+            EXPECT_GE(label->width(), word);  // the name is not cut off
+        }
+        EXPECT_LE(form.width(), 1600);
+    }
+}
+
+TEST(MessageForm, ShowsMarkupAsPlainText)
+{
+    TMessageForm form(QStringLiteral("<b>folder</b>\r\nsecond line"), mtError, mbOKOnly, mbOK);
+    auto* label = form.findChild<QLabel*>("Message");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("<b>folder</b>\nsecond line"));
+}
+
+// Keys and the title-bar close button on a real modal form.
+struct KeyCase {
+    const char* name;
+    TMsgDlgButtons buttons;
+    int defaultButton;
+    int key;  // 0: close the window
+    int expected;
+};
+
+class MessageKeysTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(MessageKeysTest, GiveTheResultOfTheButtonTheyPress)
+{
+    const KeyCase& c = GetParam();
+    OnNextModal([c](QWidget* dialog) {
+        if (c.key)
+            PressKey(dialog, c.key);
+        else
+            dialog->close();
+    });
+    EXPECT_EQ(ShowMessageDialog("", "Question?", mtConfirmation, c.buttons, c.defaultButton,
+                                QPoint(-1, -1), 0, dmActiveForm),
+              c.expected);
+    EXPECT_EQ(LiveTopLevels<TMessageForm>(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageKeysTest,
+    ::testing::Values(KeyCase{"escape_yes_no_gives_no", mbYesNo, mbYes, Qt::Key_Escape, mrNo},
+                      KeyCase{"escape_prefers_cancel", mbYesNoCancel, mbYes, Qt::Key_Escape, mrCancel},
+                      KeyCase{"escape_ok_only", mbOKOnly, mbOK, Qt::Key_Escape, mrOk},
+                      KeyCase{"close_yes_no_gives_2", mbYesNo, mbYes, 0, mrCancel},
+                      KeyCase{"enter_presses_default_yes", mbYesNo, mbYes, Qt::Key_Return, mrYes},
+                      KeyCase{"enter_presses_default_no", mbYesNo, mbNo, Qt::Key_Return, mrNo},
+                      KeyCase{"enter_all", 0x0380, mbAll, Qt::Key_Enter, mrAll}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShowMessageDialog, EscapeWithoutCancelNoOrOkLeavesTheFormOpen)
+{
+    const TMsgDlgButtons abortRetryIgnore =
+        MsgDlgButton(mbAbort) | MsgDlgButton(mbRetry) | MsgDlgButton(mbIgnore);
+    bool stillOpen = false;
+    OnNextModal([&stillOpen](QWidget* dialog) {
+        PressKey(dialog, Qt::Key_Escape);
+        stillOpen = dialog->isVisible();
+        dialog->findChild<QAbstractButton*>("Ignore")->click();
+    });
+    EXPECT_EQ(ShowMessageDialog("", "Failed", mtError, abortRetryIgnore, QPoint(-1, -1), 0, dmActiveForm),
+              mrIgnore);
+    EXPECT_TRUE(stillOpen);
+}
+
+TEST(ShowMessageDialog, HelpDoesNotCloseTheForm)
+{
+    bool stillOpen = false;
+    OnNextModal([&stillOpen](QWidget* dialog) {
+        dialog->findChild<QAbstractButton*>("Help")->click();
+        stillOpen = dialog->isVisible();
+        dialog->findChild<QAbstractButton*>("OK")->click();
+    });
+    EXPECT_EQ(ShowMessageDialog("", "Text", mtInformation, mbOKOnly | MsgDlgButton(mbHelp),
+                                QPoint(-1, -1), 0, dmActiveForm),
+              mrOk);
+    EXPECT_TRUE(stillOpen);
+}
+
+TEST(ConfirmDialog, IsTrueOnlyForYes)
+{
+    struct Case {
+        const char* button;  // nullptr: Escape; "": title-bar close
+        bool expected;
+    };
+    for (const Case& c : {Case{"Yes", true}, Case{"No", false}, Case{nullptr, false}, Case{"", false}}) {
+        OnNextModal([c](QWidget* dialog) {
+            if (!c.button)
+                PressKey(dialog, Qt::Key_Escape);
+            else if (!*c.button)
+                dialog->close();
+            else
+                dialog->findChild<QAbstractButton*>(c.button)->click();
+        });
+        EXPECT_EQ(ConfirmDialog("Vexelto", "Create the folder?"), c.expected)
+            << (c.button ? c.button : "Escape");
+    }
+}
+
+// Placement, examined while the form is shown.
+class MessagePlacementTest : public ::testing::Test {
+protected:
+    ScopedMonitorSource monitors_{kTwoMonitors};
+
+    QRect ShownGeometry(const QString& title, QPoint pos, TDefaultMonitor monitor = dmActiveForm)
+    {
+        QRect geometry;
+        OnNextModal([&geometry](QWidget* dialog) {
+            // Where the window goes, frame included.
+            geometry = dialog->frameGeometry();
+            dialog->close();
+        });
+        ShowMessageDialog(title, "Some text", mtInformation, mbOKOnly, pos, 0, monitor);
+        return geometry;
+    }
+};
+
+TEST_F(MessagePlacementTest, MinusOneMinusOneCentresOnThePrimaryWorkAreaWithoutWindows)
+{
+    const QRect geometry = ShownGeometry("", QPoint(-1, -1));
+    EXPECT_LE(std::abs(geometry.center().x() - 512), 1);
+    EXPECT_LE(std::abs(geometry.center().y() - 364), 1);
+}
+
+TEST_F(MessagePlacementTest, CentresOnTheMonitorOfTheMainWindow)
+{
+    QMainWindow main;
+    main.setGeometry(1200, 200, 400, 300);
+    main.show();
+    for (TDefaultMonitor monitor : {dmMainForm, dmActiveForm}) {
+        const QRect geometry = ShownGeometry("", QPoint(-1, -1), monitor);
+        EXPECT_LE(std::abs(geometry.center().x() - (1024 + 640)), 1) << monitor;
+        EXPECT_LE(std::abs(geometry.center().y() - (30 + 497)), 1) << monitor;
+    }
+    const QRect desktop = ShownGeometry("", QPoint(-1, -1), dmDesktop);
+    EXPECT_LE(std::abs(desktop.center().x() - 512), 1);
+}
+
+TEST_F(MessagePlacementTest, OneNegativeCoordinateIsFittedNotCentred)
+{
+    const QRect geometry = ShownGeometry("", QPoint(-1, 300));
+    EXPECT_EQ(geometry.topLeft(), QPoint(20, 300));
+}
+
+TEST_F(MessagePlacementTest, WideningComesAfterTheFitting)
+{
+    // The fitting sees the client size (the frame is not known before the
+    // window is shown); the margin of 20 leaves room for a frame.
+    const QRect plain = ShownGeometry("", QPoint(1000, 100));
+    EXPECT_GE(plain.left(), 1024 - plain.width() - 20);
+    EXPECT_LE(plain.right(), 1024 - 1 - 10);
+
+    const QString title(200, QLatin1Char('W'));
+    const QRect widened = ShownGeometry(title, QPoint(1000, 100));
+    EXPECT_EQ(widened.left(), plain.left());
+    EXPECT_GT(widened.width(), plain.width());
+}
+
+TEST(TimedMessageDialog, ClosesItselfWithOneWhileEventsKeepFlowing)
+{
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(5);
+    bool shownWhileWaiting = false;
+    QTimer::singleShot(20, [&shownWhileWaiting] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shownWhileWaiting |= qobject_cast<TMessageForm*>(widget) && widget->isVisible();
+    });
+    EXPECT_EQ(ShowMessageDialog("", "Going away", mtWarning, mbYesNo, QPoint(-1, -1), 0.2, dmActiveForm),
+              mrOk);
+    EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_GT(ticks, 1);
+    EXPECT_EQ(LiveTopLevels<TMessageForm>(), 0);
+}
+
+TEST(TimedMessageDialog, ReturnsThePressedButtonBeforeTheTimeIsUp)
+{
+    QTimer::singleShot(20, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TMessageForm*>(widget) && widget->isVisible())
+                widget->findChild<QAbstractButton*>("No")->click();
+        }
+    });
+    EXPECT_EQ(ShowMessageDialog("", "Answer me", mtConfirmation, mbYesNo, QPoint(-1, -1), 30, dmActiveForm),
+              mrNo);
+    EXPECT_EQ(LiveTopLevels<TMessageForm>(), 0);
+}
+
+TEST(MessageDialogAnswers, ReturnQueuedAnswersAndRecordWhatWouldShow)
+{
+    ScopedDialogAnswers answers{mrYes, mrOk};
+    EXPECT_TRUE(ConfirmDialog("Vexelto", "Create?"));
+    EXPECT_EQ(ErrorDialog("Broken"), mrOk);
+    EXPECT_EQ(InfoDialog("Unanswered"), mrCancel);
+
+    const QList<ShownDialog>& shown = DialogAnswers::shown();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].kind, QStringLiteral("message"));
+    EXPECT_EQ(shown[0].type, mtConfirmation);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Vexelto"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Create?"));
+    EXPECT_EQ(shown[0].buttons, QStringList({"Yes", "No"}));
+    EXPECT_EQ(shown[0].focusedButton, 0);
+    EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
+    EXPECT_EQ(shown[1].buttons, QStringList({"OK"}));
+    EXPECT_FALSE(shown[2].answered);
+    EXPECT_EQ(shown[2].title, QStringLiteral("Information"));
+    EXPECT_EQ(DialogAnswers::unansweredCount(), 1);
+    EXPECT_EQ(LiveTopLevels<TMessageForm>(), 0);
+}
+
+TEST(MessageDialogAnswers, SeamIsOffOnceTheScopeEnds)
+{
+    { ScopedDialogAnswers answers{mrNo}; }
+    EXPECT_EQ(DialogAnswers::pendingAnswers(), 0);
+    EXPECT_TRUE(DialogAnswers::shown().isEmpty());
+    OnNextModal([](QWidget* dialog) { dialog->findChild<QAbstractButton*>("Yes")->click(); });
+    EXPECT_TRUE(ConfirmDialog("", "Shown for real"));
+    EXPECT_TRUE(DialogAnswers::shown().isEmpty());
+}
+
+} // namespace
+} // namespace vexelto

@@ -1,0 +1,223 @@
+#include "platform/AtomicFile.h"
+
+#include "common/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vexelto;
+
+namespace {
+
+std::string Path(const TempDir& dir, const char* name)
+{
+    return dir.file(QString::fromLatin1(name)).toStdString();
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+        throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace
+
+namespace {
+
+QStringList Entries(const TempDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+std::vector<std::uint8_t> Bytes(const char* s)
+{
+    return std::vector<std::uint8_t>(s, s + std::strlen(s));
+}
+
+} // namespace
+
+TEST(AtomicWrite, ReplacesTheFileWithUsualPermissions)
+{
+    TempDir dir;
+    const std::string target = Path(dir, "out.bmp");
+    WriteBytes(target, Bytes("old contents"));
+    WriteFileAtomically(target, Bytes("new"));
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("new"));
+    EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
+
+    WriteFileAtomically(Path(dir, "fresh.bmp"), Bytes("x"));
+    struct stat st {};
+    ASSERT_EQ(::stat(Path(dir, "fresh.bmp").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0044, 0u) << "not readable by others, like a temporary file";
+}
+
+TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind)
+{
+    TempDir dir;
+    const std::string missingFolder = Path(dir, "nowhere/out.bmp");
+    try {
+        WriteFileAtomically(missingFolder, Bytes("x"));
+        ADD_FAILURE() << "no error";
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), missingFolder + ": cannot write file: No such file or directory");
+    }
+
+    // The rename fails: a folder of that name is in the way.
+    dir.mkdir("taken.bmp");
+    WriteBytes(Path(dir, "taken.bmp/keep"), Bytes("k"));
+    EXPECT_THROW(WriteFileAtomically(Path(dir, "taken.bmp"), Bytes("x")), FileWriteError);
+    EXPECT_EQ(Entries(dir), QStringList{"taken.bmp"});
+    EXPECT_TRUE(QFile::exists(dir.file("taken.bmp/keep")));
+}
+
+TEST(AtomicWrite, ReadOnlyTargetIsNotReplaced)
+{
+    TempDir dir;
+    const std::string target = Path(dir, "kept.bmp");
+    WriteBytes(target, Bytes("protected"));
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    try {
+        WriteFileAtomically(target, Bytes("new"));
+        ADD_FAILURE() << "no error";
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), target + ": cannot write file: Permission denied");
+    }
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("protected"));
+    EXPECT_EQ(Entries(dir), QStringList{"kept.bmp"});
+}
+
+TEST(AtomicWrite, TheLongestFileNameTheFolderTakes)
+{
+    TempDir dir;
+    // 255 bytes, the limit of common Linux file systems.
+    const std::string name = std::string(251, 'n') + ".bmp";
+    ASSERT_EQ(name.size(), 255u);
+    const std::string target = dir.path().toStdString() + "/" + name;
+    WriteFileAtomically(target, Bytes("new"));
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("new"));
+    EXPECT_EQ(Entries(dir).size(), 1);
+}
+
+namespace {
+
+// Makes a folder unwritable for the test's lifetime: read-only mode, and for
+// a user who writes there all the same (root), the immutable flag.
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& path)
+        : m_path(path.toLocal8Bit())
+    {
+        ::chmod(m_path.constData(), 0555);
+        if (::access(m_path.constData(), W_OK) != 0) {
+            m_locked = true;
+            return;
+        }
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_immutable = m_locked = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~LockedFolder()
+    {
+        if (m_immutable) {
+            const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ::chmod(m_path.constData(), 0755);
+    }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    bool locked() const { return m_locked; }
+
+private:
+    QByteArray m_path;
+    bool m_locked = false;
+    bool m_immutable = false;
+};
+
+} // namespace
+
+TEST(AtomicWrite, ReadOnlyFolderKeepsTheOldFile)
+{
+    TempDir dir;
+    const std::string target = Path(dir, "out.bmp");
+    WriteBytes(target, Bytes("old"));
+    {
+        LockedFolder lock(dir.path());
+        if (!lock.locked())
+            GTEST_SKIP() << "cannot make a folder unwritable for this user";
+        try {
+            WriteFileAtomically(target, Bytes("new"));
+            ADD_FAILURE() << "no error";
+        } catch (const FileWriteError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(target + ": cannot write file: ", 0), 0u) << e.what();
+        }
+    }
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old"));
+    EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
+}
+
+TEST(AtomicWrite, SymbolicLinksAreWrittenThrough)
+{
+    // The link stays a link; its target is replaced in the target's own
+    // folder, so no temporary file is left beside the link either.
+    TempDir dir;
+    dir.mkdir("real");
+    const std::string target = Path(dir, "real/out.bmp");
+    WriteBytes(target, Bytes("old"));
+    const std::string link = Path(dir, "link.bmp");
+    ASSERT_EQ(::symlink("real/out.bmp", link.c_str()), 0);
+    WriteFileAtomically(link, Bytes("new"));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("new"));
+    EXPECT_EQ(Entries(dir), (QStringList{"link.bmp", "real"}));
+
+    // A link to a file that does not exist yet creates that file.
+    const std::string dangling = Path(dir, "dangling.bmp");
+    ASSERT_EQ(::symlink("real/later.bmp", dangling.c_str()), 0);
+    WriteFileAtomically(dangling, Bytes("x"));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(dangling)).isSymLink());
+    EXPECT_TRUE(QFile::exists(dir.file("real/later.bmp")));
+
+    // A loop of links is an error naming the path asked for.
+    const std::string loop = Path(dir, "loop.bmp");
+    ASSERT_EQ(::symlink("loop.bmp", loop.c_str()), 0);
+    try {
+        WriteFileAtomically(loop, Bytes("x"));
+        ADD_FAILURE() << "no error";
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(loop + ": cannot write file: ", 0), 0u) << e.what();
+    }
+}
