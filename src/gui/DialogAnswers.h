@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <initializer_list>
 #include <optional>
@@ -21,6 +22,7 @@ struct ShownDialog {
     bool optionChecked = false;  // whether that box would start ticked
     int focusedButton = -1;  // index into buttons of the button with the focus
     bool answered = false;   // false when no answer was queued (the fallback was used)
+    QVariantMap details;     // further arguments of a dialog of another module, by name
 };
 
 // Test seam of every modal dialog of the program: while answers are queued or
