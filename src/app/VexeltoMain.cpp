@@ -1,15 +1,437 @@
 #include "app/VexeltoMain.h"
 
+#include "app/Choosers.h"
+#include "app/VexeltoApplication.h"
+#include "dirdialog/ShellDirDlg.h"
+#include "engine/ResolveSubDir.h"
+#include "engine/RunTexts.h"
+#include "gui/ComboHistory.h"
+#include "gui/MessageDialogs.h"
+#include "gui/PathWidth.h"
 #include "gui/TranslateComponent.h"
+#include "localization/Translation.h"
+#include "platform/BuildInfo.h"
+#include "platform/ProgramLocations.h"
+#include "support/IniFile.h"
+#include "support/VersionInfo.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 
 namespace vexelto {
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
+namespace {
+
+constexpr std::uint32_t kDefaultBackground = 8421504; // 0x808080, grey
+constexpr std::uint8_t kDefaultPixelFormat = 6;
+const QString SubDirPlaceholder = QStringLiteral("%SubDir%");
+
+// Fills the "%s" placeholders of format from left to right; an inserted
+// value is never searched again.
+QString FillInOrder(const QString& format, const QStringList& values)
+{
+    QString text;
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = format.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        text += format.mid(from, at - from) + value;
+        from = at + 2;
+    }
+    return text + format.mid(from);
+}
+
+QColor ColorFromWindows(std::uint32_t value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+bool IsPixelFormat(int value)
+{
+    return value == 3 || value == 6 || value == 7;
+}
+
+void SetComboText(QComboBox* box, const QString& text)
+{
+    box->setEditText(text);
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Vexelto"));
-    resize(DesignedClientSize);
+    setAcceptDrops(true);
+    m_previewPool.setMaxThreadCount(1);
+    CreateControls();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    // A preview still decoding posts its result to this window.
+    m_previewPool.waitForDone();
+    // Hiding the controls while the base class destroys them makes a combo
+    // box report its text as chosen; this window is gone by then.
+    for (QWidget* control : findChildren<QWidget*>())
+        disconnect(control, nullptr, this, nullptr);
+}
+
+void TMainForm::FormCreate()
+{
     TranslateComponent(this);
+    GetUserFolders(AppPath, DefPath);
+    const QString temp = qEnvironmentVariable("TEMP", QDir::tempPath());
+    TmpPath = AppendPathDelimiter(temp);
+    GetProgramVersion(QStringLiteral("Vexelto"), QString::fromLatin1(build::Version),
+                      QString::fromUtf8(build::Copyright), 3, ProgVersName, ProgVersDate);
+    Ininame = JoinPath(AppPath, ProgramName(), QStringLiteral("ini"));
+    ReadSettings();
+    SelectPixelFormatButton();
+    const std::pair<const char*, QComboBox*> histories[] = {
+        {"Source", edtImgDir}, {"Files", edtImgFiles}, {"Dest", edtBmpDir}};
+    for (const auto& [section, box] : histories) {
+        LoadHistory(Ininame, QString::fromLatin1(section), box, 0, false);
+        if (box->count() > 0)
+            box->setCurrentIndex(0);
+    }
+    FImage = QImage();
+}
+
+void TMainForm::ReadSettings()
+{
+    const TIniFile ini(Ininame);
+    RestoreGeometry(ini);
+    const int background = ini.ReadInteger(QStringLiteral("Config"), QStringLiteral("BackgroundColor"),
+                                           int(kDefaultBackground));
+    SetBackgroundColor(ColorFromWindows(background >= 0 && background <= 0xFFFFFF ? std::uint32_t(background)
+                                                                                   : kDefaultBackground));
+    const int format = ini.ReadInteger(QStringLiteral("Config"), QStringLiteral("PixelFormat"),
+                                       kDefaultPixelFormat) & 0xFF;
+    PixelFormat = IsPixelFormat(format) ? std::uint8_t(format) : kDefaultPixelFormat;
+}
+
+void TMainForm::RestoreGeometry(const TIniFile& ini)
+{
+    const QString config = QStringLiteral("Config");
+    const QSize minimum = DesignedClientSize.expandedTo(minimumSizeHint());
+    const int width = ini.ReadInteger(config, QStringLiteral("Width"), DesignedClientSize.width());
+    const int height = ini.ReadInteger(config, QStringLiteral("Height"), DesignedClientSize.height());
+    resize(QSize(width, height).expandedTo(minimum));
+    // Without a stored place the window manager places the window.
+    const QString unset;
+    if (ini.ReadString(config, QStringLiteral("Left"), unset).isEmpty()
+        || ini.ReadString(config, QStringLiteral("Top"), unset).isEmpty())
+        return;
+    int left = ini.ReadInteger(config, QStringLiteral("Left"), 0);
+    int top = ini.ReadInteger(config, QStringLiteral("Top"), 0);
+    // A place on a monitor that is gone would open the window out of sight.
+    FitIntoWorkArea(left, top, frameGeometry().width(), frameGeometry().height());
+    move(left, top);
+}
+
+void TMainForm::SaveSettings()
+{
+    TIniFile ini(Ininame);
+    ini.WriteStrings(QStringLiteral("Config"),
+                     {{QStringLiteral("Top"), QString::number(pos().y())},
+                      {QStringLiteral("Left"), QString::number(pos().x())},
+                      {QStringLiteral("Width"), QString::number(width())},
+                      {QStringLiteral("Height"), QString::number(height())},
+                      {QStringLiteral("BackgroundColor"), QString::number(qint32(BackgroundValue()))},
+                      {QStringLiteral("PixelFormat"), QString::number(PixelFormat)}},
+                     false);
+    SaveHistory(Ininame, QStringLiteral("Source"), true, edtImgDir, false);
+    SaveHistory(Ininame, QStringLiteral("Files"), true, edtImgFiles, false);
+    SaveHistory(Ininame, QStringLiteral("Dest"), true, edtBmpDir, false);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous() && m_previewGeneration == 0)
+        UpdatePreview();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (m_run) {
+        // Finish the files in work, then close: nothing is left half-written.
+        m_closeAfterRun = true;
+        m_run->cancel();
+        event->ignore();
+        return;
+    }
+    try {
+        SaveSettings();
+    } catch (const std::exception& e) {
+        VexeltoApplication::reportError(QString::fromUtf8(e.what()));
+    }
+    event->accept();
+}
+
+// ---- Preview ----
+
+void TMainForm::UpdatePreview()
+{
+    const quint64 generation = ++m_previewGeneration;
+    m_previewPending = true;
+    lblStatusHeader->clear();
+    lblStatus->clear();
+    const QString folder = ExpandLeadingTilde(edtImgDir->currentText());
+    const QString masks = edtImgFiles->currentText();
+    const std::uint32_t background = BackgroundValue();
+    m_previewPool.start([this, generation, folder, masks, background] {
+        const PreviewResult result = LoadPreview(folder, masks, background);
+        QMetaObject::invokeMethod(
+            this, [this, generation, result] { ShowPreview(generation, result); }, Qt::QueuedConnection);
+    });
+}
+
+void TMainForm::ShowPreview(quint64 generation, const PreviewResult& result)
+{
+    if (generation != m_previewGeneration)
+        return; // a later update is on its way
+    m_previewPending = false;
+    FImage = result.image;
+    PaintBox->setImage(FImage);
+    if (result.fileName.isEmpty()) {
+        laSample->setText(_("No matching image found!"));
+    } else if (!result.error.isEmpty()) {
+        laSample->setText(result.error);
+        laSample->setToolTip(result.error);
+    } else {
+        laSample->setText(_("Sample: ") + result.fileName);
+        laSample->setToolTip(result.filePath);
+    }
+    // Once per file: the preview is refreshed often, the message need not be.
+    if (!result.error.isEmpty() && !m_reportedPreviewErrors.contains(result.filePath)) {
+        m_reportedPreviewErrors.insert(result.filePath);
+        VexeltoApplication::reportError(result.error);
+    }
+    emit previewReady();
+}
+
+QString TMainForm::ResolveSubDir(const QString& text) const
+{
+    return vexelto::ResolveSubDir(text, ExpandLeadingTilde(edtImgDir->currentText()));
+}
+
+// ---- Choosers ----
+
+void TMainForm::edtImgDirCloseUp(int index)
+{
+    if (index < 0)
+        return; // closed without a choice: the typed text stays
+    SetComboText(edtImgDir, edtImgDir->itemText(index));
+    if (!edtBmpDir->currentText().contains(SubDirPlaceholder)) {
+        const int at = FindHistoryEntry(ComboItems(edtBmpDir), edtImgDir->currentText());
+        if (at >= 0)
+            SetComboText(edtBmpDir, edtBmpDir->itemText(at));
+    }
+    UpdatePreview();
+}
+
+void TMainForm::edtImgFilesCloseUp(int)
+{
+    UpdatePreview();
+}
+
+bool TMainForm::ExecuteDirectoryDialog(const QString& title, const QString& homeDir, QString& dir)
+{
+    if (!ShellDirDialog)
+        ShellDirDialog = new TShellDirDialog(this);
+    return ShellDirDialog->Execute(title, true, true, false, homeDir, dir);
+}
+
+void TMainForm::btnImgDirClick()
+{
+    QString dir = ExpandLeadingTilde(edtImgDir->currentText());
+    if (dir.isEmpty())
+        dir = DefPath;
+    if (!ExecuteDirectoryDialog(_("Folder with PNG images"), QString(), dir))
+        return;
+    UsePngFolder(dir);
+}
+
+void TMainForm::UsePngFolder(const QString& folder)
+{
+    SetComboText(edtImgDir, folder);
+    AddToHistory(edtImgDir, folder);
+    if (!edtBmpDir->currentText().contains(SubDirPlaceholder)) {
+        SetComboText(edtBmpDir, folder);
+        AddToHistory(edtBmpDir, folder);
+    }
+    if (edtImgFiles->currentText().isEmpty()) {
+        SetComboText(edtImgFiles, QStringLiteral("*.png"));
+        AddToHistory(edtImgFiles, QStringLiteral("*.png"));
+    }
+    UpdatePreview();
+}
+
+void TMainForm::btnImgFilesClick()
+{
+    const QStringList files = ChoosePngFiles(this, _("Select PNG images"), ExpandLeadingTilde(edtImgDir->currentText()),
+                                             _("PNG images|*.png"));
+    if (!files.isEmpty())
+        UsePngFiles(files);
+}
+
+void TMainForm::UsePngFiles(const QStringList& paths)
+{
+    const QString folder = AppendPathDelimiter(QFileInfo(paths.first()).absolutePath());
+    if (folder != edtImgDir->currentText()) {
+        SetComboText(edtImgDir, folder);
+        AddToHistory(edtImgDir, folder);
+    }
+    QStringList names;
+    for (const QString& path : paths)
+        names << QFileInfo(path).fileName();
+    const QString list = names.join(u';');
+    SetComboText(edtImgFiles, list);
+    AddToHistory(edtImgFiles, list);
+    UpdatePreview();
+}
+
+void TMainForm::btnSubdirClick()
+{
+    const QString text = edtBmpDir->currentText();
+    if (!text.contains(SubDirPlaceholder))
+        SetComboText(edtBmpDir, AppendPathDelimiter(text) + SubDirPlaceholder);
+}
+
+void TMainForm::btnBmpDirClick()
+{
+    QString dir = ExpandLeadingTilde(edtBmpDir->currentText());
+    if (dir.isEmpty())
+        dir = ExpandLeadingTilde(edtImgDir->currentText());
+    if (dir.isEmpty())
+        dir = DefPath;
+    if (!ExecuteDirectoryDialog(_("Folder for BMP images"), ExpandLeadingTilde(edtImgDir->currentText()), dir))
+        return;
+    SetComboText(edtBmpDir, dir);
+    AddToHistory(edtBmpDir, dir);
+}
+
+void TMainForm::bbBgColorClick()
+{
+    if (const auto color = ChooseColor(this, BackgroundColor())) {
+        SetBackgroundColor(*color);
+        UpdatePreview();
+    }
+}
+
+void TMainForm::rb8BitClick()
+{
+    PixelFormat = 3;
+}
+
+void TMainForm::rb24BitClick()
+{
+    PixelFormat = 6;
+}
+
+void TMainForm::rb32BitClick()
+{
+    PixelFormat = 7;
+}
+
+void TMainForm::SelectPixelFormatButton()
+{
+    QRadioButton* button = PixelFormat == 3 ? rb8Bit : PixelFormat == 7 ? rb32Bit : rb24Bit;
+    button->setChecked(true);
+}
+
+void TMainForm::btnInfoClick()
+{
+    const QString text = FillInOrder(_("%s - %s\r\n%s\r\nE-Mail: %s"),
+                                     {ProgVersName, ProgVersDate, QString::fromUtf8(build::Copyright),
+                                      QString::fromUtf8(build::Contact)});
+    InfoDialog(QStringLiteral("Vexelto"), text, dmActiveForm);
+}
+
+void TMainForm::btnQuitClick()
+{
+    close();
+}
+
+// ---- Dropped or opened paths ----
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openPaths(paths);
+}
+
+void TMainForm::openPaths(const QStringList& paths)
+{
+    if (m_run)
+        return;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir()) {
+            UsePngFolder(AppendPathDelimiter(QFileInfo(path).absoluteFilePath()));
+            return;
+        }
+    }
+    // Files of the first file's folder: the masks name files of one folder.
+    QStringList files;
+    QString folder;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile() || info.suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (folder.isEmpty())
+            folder = info.absolutePath();
+        if (info.absolutePath() == folder)
+            files << info.absoluteFilePath();
+    }
+    if (!files.isEmpty())
+        UsePngFiles(files);
+}
+
+// ---- Colour ----
+
+QColor TMainForm::BackgroundColor() const
+{
+    return paImage->palette().color(QPalette::Window);
+}
+
+std::uint32_t TMainForm::BackgroundValue() const
+{
+    const QColor color = BackgroundColor();
+    return std::uint32_t(color.red()) | (std::uint32_t(color.green()) << 8) | (std::uint32_t(color.blue()) << 16);
+}
+
+void TMainForm::SetBackgroundColor(const QColor& color)
+{
+    QPalette palette = paImage->palette();
+    palette.setColor(QPalette::Window, color);
+    paImage->setPalette(palette);
+    QPixmap swatch(16, 16);
+    swatch.fill(color);
+    bbBgColor->setIcon(QIcon(swatch));
 }
 
 } // namespace vexelto

@@ -1,17 +1,156 @@
 #pragma once
 
-#include <QWidget>
+#include "app/PreviewPane.h"
+#include "engine/ConversionRun.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
 
 namespace vexelto {
 
-// The main window.
-class TMainForm : public QWidget {
+class TShellDirDialog;
+
+// The main window: PNG folder, masks and BMP folder with their histories, a
+// preview of the first matching image over the background colour, the output
+// depth, and the conversion run with progress and Stop.
+class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
 
-    // The designed client size; layouts may grow it.
+    // The designed client size: the default, and the smallest the window is
+    // restored to.
     static constexpr QSize DesignedClientSize{419, 400};
+
+    // The one directory dialog of the program; without one, the window makes
+    // its own when it first needs it.
+    void setDirectoryDialog(TShellDirDialog* dialog) { ShellDirDialog = dialog; }
+
+    // Refreshes the preview, laSample and the status lines from the fields.
+    // The picture is decoded off the window thread; previewReady() tells when
+    // it is shown.
+    void UpdatePreview();
+    bool isPreviewPending() const { return m_previewPending; }
+    bool isRunning() const { return m_run != nullptr; }
+
+    // "%SubDir%" replaced by the last component of the PNG folder.
+    QString ResolveSubDir(const QString& text) const;
+
+    // Opens the window with these paths as if they had been dropped on it.
+    void openPaths(const QStringList& paths);
+
+    // Fields of the window besides its controls.
+    QString ProgVersName;
+    QString ProgVersDate;
+    QString AppPath;
+    QString DefPath;
+    QString TmpPath;
+    QString Ininame;
+    QImage FImage;
+    std::uint8_t PixelFormat = 6;
+
+signals:
+    void previewReady();
+    void runFinished(const vexelto::RunCounts& counts);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateControls();
+    QWidget* CreateTopPanel();
+    QWidget* CreateMainPanel();
+    QWidget* CreateBottomPanel();
+
+    void FormCreate();
+    void ReadSettings();
+    void RestoreGeometry(const class TIniFile& ini);
+    void SaveSettings();
+
+    // Event handlers.
+    void edtImgDirCloseUp(int index);
+    void edtImgFilesCloseUp(int index);
+    void btnImgDirClick();
+    void btnImgFilesClick();
+    void btnSubdirClick();
+    void btnBmpDirClick();
+    void bbBgColorClick();
+    void rb8BitClick();
+    void rb24BitClick();
+    void rb32BitClick();
+    void bbConvertClick();
+    void btnInfoClick();
+    void btnQuitClick();
+
+    void UsePngFolder(const QString& folder);
+    void UsePngFiles(const QStringList& paths);
+    bool ExecuteDirectoryDialog(const QString& title, const QString& homeDir, QString& dir);
+    void ShowPreview(quint64 generation, const PreviewResult& result);
+
+    void StartRun();
+    void ConnectRun();
+    void ShowConverting(const QString& path);
+    void RunEnded(const RunCounts& counts);
+    void SetRunControlsEnabled(bool enabled);
+
+    QColor BackgroundColor() const;
+    std::uint32_t BackgroundValue() const; // 0x00BBGGRR
+    void SetBackgroundColor(const QColor& color);
+    void SelectPixelFormatButton();
+
+public:
+    // Controls, named as in the design so that tests find them.
+    QComboBox* edtImgDir = nullptr;
+    QComboBox* edtImgFiles = nullptr;
+    QComboBox* edtBmpDir = nullptr;
+    QToolButton* btnImgDir = nullptr;
+    QToolButton* btnImgFiles = nullptr;
+    QToolButton* btnSubdir = nullptr;
+    QToolButton* btnBmpDir = nullptr;
+    QLabel* laSample = nullptr;
+    QFrame* paImage = nullptr;
+    TPaintBox* PaintBox = nullptr;
+    QToolButton* bbConvert = nullptr;
+    QGroupBox* gbSettings = nullptr;
+    QPushButton* bbBgColor = nullptr;
+    QRadioButton* rb8Bit = nullptr;
+    QRadioButton* rb24Bit = nullptr;
+    QRadioButton* rb32Bit = nullptr;
+    QLabel* lblStatusHeader = nullptr;
+    QLabel* lblStatus = nullptr;
+    QProgressBar* pbProgress = nullptr;
+    QToolButton* btnInfo = nullptr;
+    QPushButton* btnQuit = nullptr;
+
+private:
+    TShellDirDialog* ShellDirDialog = nullptr;
+    std::unique_ptr<ConversionRun> m_run;
+    QStringList m_runSkips;
+    QString m_runFailure;
+    bool m_closeAfterRun = false;
+    QThreadPool m_previewPool;
+    quint64 m_previewGeneration = 0;
+    bool m_previewPending = false;
+    QSet<QString> m_reportedPreviewErrors;
 };
 
 } // namespace vexelto

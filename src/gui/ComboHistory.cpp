@@ -7,9 +7,7 @@
 #include <algorithm>
 
 namespace vexelto {
-namespace {
-
-QStringList boxItems(const QComboBox* box)
+QStringList ComboItems(const QComboBox* box)
 {
     QStringList items;
     items.reserve(box->count());
@@ -18,12 +16,10 @@ QStringList boxItems(const QComboBox* box)
     return items;
 }
 
-} // namespace
-
 void LoadHistory(const QString& fileName, const QString& section, QComboBox* box, int count,
                  bool replaceQuotes)
 {
-    QStringList items = boxItems(box);
+    QStringList items = ComboItems(box);
     const TIniFile ini(fileName);
     if (!ini.SectionExists(section))
         return;
@@ -36,7 +32,7 @@ void LoadHistory(const QString& fileName, const QString& section, QComboBox* box
 void SaveHistory(const QString& fileName, const QString& section, bool erase,
                  const QComboBox* box, bool replaceQuotes)
 {
-    SaveHistory(fileName, section, QString(), erase, boxItems(box), replaceQuotes);
+    SaveHistory(fileName, section, QString(), erase, ComboItems(box), replaceQuotes);
 }
 
 void AddToHistory(QComboBox* box, const QString& text)
@@ -45,7 +41,7 @@ void AddToHistory(QComboBox* box, const QString& text)
         return;
     // Removing the current item would make the box show another entry.
     const QString shown = box->currentText();
-    const int at = FindHistoryEntry(boxItems(box), text);
+    const int at = FindHistoryEntry(ComboItems(box), text);
     if (at < 0) {
         if (box->count() >= std::max(box->maxVisibleItems(), 1))
             box->removeItem(box->count() - 1);

@@ -13,6 +13,9 @@ void LoadHistory(const QString& fileName, const QString& section, QComboBox* box
                  bool replaceQuotes = false);
 void SaveHistory(const QString& fileName, const QString& section, bool erase,
                  const QComboBox* box, bool replaceQuotes = false);
+// The items of `box`, in order.
+QStringList ComboItems(const QComboBox* box);
+
 // Puts `text` on top of the items of `box`, limited to its drop-down count;
 // the text standing in the box stays as it was.
 void AddToHistory(QComboBox* box, const QString& text);

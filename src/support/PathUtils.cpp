@@ -225,4 +225,11 @@ QString ShortenPathToWidth(const QString& path, const TextWidthFunction& textWid
     return current;
 }
 
+QString ExpandLeadingTilde(const QString& path)
+{
+    if (path == u'~' || path.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
 } // namespace vexelto

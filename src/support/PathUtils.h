@@ -74,4 +74,8 @@ using TextWidthFunction = std::function<int(const QString&)>;
 QString ShortenPathToWidth(const QString& path, const TextWidthFunction& textWidth, int maxWidth,
                            PathStyle style = PathStyle::Native);
 
+// A leading "~" (alone or before "/") replaced by the home folder, as a shell
+// does; any other text unchanged.
+QString ExpandLeadingTilde(const QString& path);
+
 } // namespace vexelto

@@ -1,5 +1,4 @@
 #include "app/VexeltoApplication.h"
-#include "app/VexeltoMain.h"
 #include "gui/DialogAnswers.h"
 #include "gui/MessageDialogs.h"
 
@@ -49,14 +48,6 @@ TEST(Application, ErrorFromEventHandlerIsReportedAndProgramRunsOn)
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(button.presses, 2);
     EXPECT_EQ(capture.seen.size(), 1);
-}
-
-TEST(MainForm, HasDesignedTitleAndSize)
-{
-    TMainForm form;
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Vexelto"));
-    EXPECT_EQ(form.size(), QSize(419, 400));
-    EXPECT_EQ(form.objectName(), QStringLiteral("MainForm"));
 }
 
 TEST(Application, DefaultErrorReporterShowsErrorDialog)

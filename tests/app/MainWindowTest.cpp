@@ -1,0 +1,533 @@
+#include "app/VexeltoMain.h"
+
+#include "engine/RunTexts.h"
+#include "gui/DialogAnswers.h"
+#include "gui/MessageDialogs.h"
+#include "gui/ScreenMonitors.h"
+#include "support/IniFile.h"
+
+#include "common/TempDir.h"
+#include "common/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vexelto;
+
+namespace {
+
+// Each test gets its own settings folder and home, and answers for every dialog.
+class MainWindow : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv config{"XDG_CONFIG_HOME", dir.mkdir("config").toLocal8Bit()};
+    ScopedEnv home{"HOME", dir.mkdir("home").toLocal8Bit()};
+    ScopedDialogAnswers answers;
+
+    // A window as the program opens it: created, shown, preview done.
+    std::unique_ptr<TMainForm> Open()
+    {
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        WaitForPreview(*form);
+        return form;
+    }
+
+    static void WaitForPreview(TMainForm& form)
+    {
+        QSignalSpy ready(&form, &TMainForm::previewReady);
+        if (form.isPreviewPending())
+            ASSERT_TRUE(ready.wait(10000)) << "preview never came";
+    }
+
+    static RunCounts WaitForRun(TMainForm& form)
+    {
+        QSignalSpy finished(&form, &TMainForm::runFinished);
+        if (form.isRunning())
+            EXPECT_TRUE(finished.wait(60000)) << "run never ended";
+        return finished.isEmpty() ? RunCounts{} : finished.first().first().value<RunCounts>();
+    }
+
+    // PNG files of a solid colour, in a folder of the test.
+    QString WritePngs(const QString& folder, const QStringList& names, QSize size = {24, 16},
+                      QColor color = Qt::red)
+    {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(color);
+        for (const QString& name : names)
+            dir.write(folder + u'/' + name, PngBytes(image));
+        return AppendSlash(dir.file(folder));
+    }
+
+    static QString AppendSlash(const QString& path) { return path.endsWith(u'/') ? path : path + u'/'; }
+
+    static QStringList Items(const QComboBox* box)
+    {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+
+    static QStringList Numbered(const QString& stem, int count)
+    {
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << stem + QString::number(i).rightJustified(3, u'0') + QStringLiteral(".png");
+        return names;
+    }
+
+    static int BitCount(const QString& bmp)
+    {
+        QFile file(bmp);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray header = file.read(30);
+        return header.size() < 30 ? -1 : quint8(header[28]) | (quint8(header[29]) << 8);
+    }
+
+    static void WriteConfig(const QString& ini, const QList<std::pair<QString, QString>>& values)
+    {
+        TIniFile(ini).WriteStrings(QStringLiteral("Config"), values, false);
+    }
+
+    static QString IniOf() { return TMainForm().Ininame; }
+
+    static quint32 Crc32(const QByteArray& bytes)
+    {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char byte : bytes) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindow, FirstStartShowsTheDesignedDefaults)
+{
+    auto form = Open();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Vexelto"));
+    EXPECT_GE(form->width(), TMainForm::DesignedClientSize.width());
+    EXPECT_GE(form->height(), TMainForm::DesignedClientSize.height());
+    EXPECT_TRUE(form->rb24Bit->isChecked());
+    EXPECT_EQ(form->PixelFormat, 6);
+    EXPECT_EQ(form->paImage->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
+    for (const QComboBox* box : {form->edtImgDir, form->edtImgFiles, form->edtBmpDir}) {
+        EXPECT_TRUE(box->currentText().isEmpty()) << box->objectName().toStdString();
+        EXPECT_EQ(box->maxVisibleItems(), 8);
+    }
+    EXPECT_EQ(form->laSample->text(), QStringLiteral("No matching image found!"));
+    EXPECT_TRUE(form->FImage.isNull());
+}
+
+TEST_F(MainWindow, SettingsAreWrittenOnCloseAndReadBack)
+{
+    const QString folder = WritePngs("art", {"a.png"});
+    {
+        auto form = Open();
+        form->edtImgDir->setEditText(folder);
+        DialogAnswers::setNextAnswers({folder, QColor(0x10, 0x20, 0x30)});
+        QTest::mouseClick(form->btnImgDir, Qt::LeftButton);
+        QTest::mouseClick(form->bbBgColor, Qt::LeftButton);
+        QTest::mouseClick(form->rb32Bit, Qt::LeftButton);
+        form->resize(form->width() + 40, form->height() + 30);
+        form->move(120, 90);
+        EXPECT_TRUE(form->close());
+    }
+    const TIniFile ini(IniOf());
+    EXPECT_EQ(ini.ReadInteger("Config", "PixelFormat", 0), 7);
+    EXPECT_EQ(ini.ReadInteger("Config", "BackgroundColor", 0), 0x302010); // 0x00BBGGRR
+
+    auto again = Open();
+    EXPECT_TRUE(again->rb32Bit->isChecked());
+    EXPECT_EQ(again->paImage->palette().color(QPalette::Window), QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(again->edtImgDir->currentText(), folder);
+    EXPECT_EQ(again->edtBmpDir->currentText(), folder);
+    EXPECT_EQ(again->edtImgFiles->currentText(), QStringLiteral("*.png"));
+    EXPECT_EQ(again->laSample->text(), QStringLiteral("Sample: a.png"));
+}
+
+TEST_F(MainWindow, StoredValuesOutsideTheirRangeGiveTheDefaults)
+{
+    const QString ini = IniOf();
+    // No monitor reaches (5000, 5000): the window is brought back onto one.
+    const FixedMonitorSource monitors({{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 740)}});
+    ScopedMonitorSource useMonitors(monitors);
+    WriteConfig(ini, {{"Left", "5000"}, {"Top", "5000"}, {"Width", "50"}, {"Height", "20"},
+                      {"PixelFormat", "9"}, {"BackgroundColor", "-5"}});
+    auto form = Open();
+    EXPECT_EQ(form->PixelFormat, 6);
+    EXPECT_TRUE(form->rb24Bit->isChecked());
+    EXPECT_EQ(form->paImage->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
+    EXPECT_LT(form->pos().x(), 1024);
+    EXPECT_LT(form->pos().y(), 768);
+    EXPECT_GE(form->width(), TMainForm::DesignedClientSize.width());
+    EXPECT_GE(form->height(), TMainForm::DesignedClientSize.height());
+
+    WriteConfig(ini, {{"PixelFormat", "3"}, {"BackgroundColor", "255"}});
+    auto eightBit = Open();
+    EXPECT_TRUE(eightBit->rb8Bit->isChecked());
+    EXPECT_EQ(eightBit->paImage->palette().color(QPalette::Window), QColor(Qt::red));
+}
+
+TEST_F(MainWindow, StoredEightBitFormatWritesEightBitFiles)
+{
+    const QString folder = WritePngs("art", {"a.png", "b.png"});
+    WriteConfig(IniOf(), {{"PixelFormat", "3"}});
+    auto form = Open();
+    form->edtImgDir->setEditText(folder);
+    form->edtBmpDir->setEditText(folder);
+    form->edtImgFiles->setEditText("*.png");
+    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    const RunCounts counts = WaitForRun(*form);
+    EXPECT_EQ(counts.written, 2);
+    EXPECT_EQ(BitCount(folder + "a.bmp"), 8);
+    EXPECT_EQ(BitCount(folder + "b.bmp"), 8);
+}
+
+TEST_F(MainWindow, ChoosingThePngFolderSetsTheBmpFolderUnlessItHoldsSubDir)
+{
+    const QString folder = WritePngs("art", {"a.png"});
+    struct Case {
+        const char* bmpBefore;
+        const char* masksBefore;
+        QString bmpAfter;
+        const char* masksAfter;
+    };
+    const Case cases[] = {
+        {"", "", folder, "*.png"},
+        {"/elsewhere/", "x*.png", folder, "x*.png"},
+        {"/out/%SubDir%", "*.png", "/out/%SubDir%", "*.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bmpBefore);
+        auto form = Open();
+        form->edtBmpDir->setEditText(c.bmpBefore);
+        form->edtImgFiles->setEditText(c.masksBefore);
+        DialogAnswers::setNextAnswer(folder);
+        QTest::mouseClick(form->btnImgDir, Qt::LeftButton);
+        WaitForPreview(*form);
+        EXPECT_EQ(DialogAnswers::lastShown().kind, QStringLiteral("directory"));
+        EXPECT_EQ(DialogAnswers::lastShown().title, QStringLiteral("Folder with PNG images"));
+        EXPECT_EQ(form->edtImgDir->currentText(), folder);
+        EXPECT_EQ(form->edtBmpDir->currentText(), c.bmpAfter);
+        EXPECT_EQ(form->edtImgFiles->currentText(), QString::fromLatin1(c.masksAfter));
+        EXPECT_EQ(Items(form->edtImgDir), QStringList{folder});
+    }
+}
+
+TEST_F(MainWindow, CancelledChoosersChangeNothing)
+{
+    auto form = Open();
+    form->edtImgDir->setEditText("/typed");
+    DialogAnswers::setNextAnswers({QVariant(), QStringList(), QVariant()});
+    QTest::mouseClick(form->btnImgDir, Qt::LeftButton);
+    QTest::mouseClick(form->btnImgFiles, Qt::LeftButton);
+    QTest::mouseClick(form->btnBmpDir, Qt::LeftButton);
+    EXPECT_EQ(form->edtImgDir->currentText(), QStringLiteral("/typed"));
+    EXPECT_TRUE(form->edtBmpDir->currentText().isEmpty());
+    EXPECT_EQ(form->edtImgDir->count(), 0);
+    // The BMP chooser starts at the PNG folder when its own field is empty.
+    EXPECT_EQ(DialogAnswers::lastShown().text, QStringLiteral("/typed"));
+    EXPECT_EQ(DialogAnswers::lastShown().details.value("homeDir").toString(), QStringLiteral("/typed"));
+}
+
+TEST_F(MainWindow, UseSameSubdirectoryAddsThePlaceholderOnce)
+{
+    auto form = Open();
+    QTest::mouseClick(form->btnSubdir, Qt::LeftButton);
+    EXPECT_EQ(form->edtBmpDir->currentText(), QStringLiteral("%SubDir%"));
+    form->edtBmpDir->setEditText("/out");
+    QTest::mouseClick(form->btnSubdir, Qt::LeftButton);
+    QTest::mouseClick(form->btnSubdir, Qt::LeftButton);
+    EXPECT_EQ(form->edtBmpDir->currentText(), QStringLiteral("/out/%SubDir%"));
+}
+
+TEST_F(MainWindow, PickingAPngFolderFromTheListSyncsTheBmpField)
+{
+    const QString art = WritePngs("art", {"a.png"});
+    auto form = Open();
+    form->edtImgFiles->setEditText("*.png");
+    form->edtImgDir->addItems({"/other/", art});
+    form->edtBmpDir->addItems({"/x/", art.toUpper()});
+    form->edtBmpDir->setEditText("/typed-bmp/");
+    emit form->edtImgDir->activated(1);
+    WaitForPreview(*form);
+    EXPECT_EQ(form->edtImgDir->currentText(), art);
+    EXPECT_EQ(form->edtBmpDir->currentText(), art.toUpper()); // the list's own spelling
+    EXPECT_EQ(form->laSample->text(), QStringLiteral("Sample: a.png"));
+
+    form->edtBmpDir->setEditText("/keep/%SubDir%");
+    emit form->edtImgDir->activated(1);
+    EXPECT_EQ(form->edtBmpDir->currentText(), QStringLiteral("/keep/%SubDir%"));
+}
+
+TEST_F(MainWindow, PreviewUsesTheFirstMaskOnlyWhileTheRunUsesAll)
+{
+    const QString folder = WritePngs("art", {"b1.png", "b2.png"});
+    auto form = Open();
+    form->edtImgDir->setEditText(folder);
+    form->edtBmpDir->setEditText(folder);
+    form->edtImgFiles->setEditText("a*.png;b*.png");
+    form->UpdatePreview();
+    WaitForPreview(*form);
+    EXPECT_EQ(form->laSample->text(), QStringLiteral("No matching image found!"));
+    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    EXPECT_EQ(WaitForRun(*form).written, 2);
+    EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("2 images converted!"));
+    EXPECT_TRUE(form->lblStatus->text().isEmpty());
+    EXPECT_TRUE(QFile::exists(folder + "b2.bmp"));
+}
+
+TEST_F(MainWindow, PreviewStretchesTheImageToASquareOverTheBackground)
+{
+    const QString folder = WritePngs("art", {"wide.png"}, {400, 100}, Qt::red);
+    auto form = Open();
+    form->edtImgDir->setEditText(folder);
+    form->edtImgFiles->setEditText("*.png");
+    form->UpdatePreview();
+    WaitForPreview(*form);
+    ASSERT_EQ(form->FImage.size(), QSize(400, 100));
+    form->PaintBox->resize(200, 150);
+    const QImage shown = form->paImage->grab().toImage();
+    const QPoint origin = form->PaintBox->mapTo(form->paImage, QPoint(0, 0));
+    auto at = [&](int x, int y) { return shown.pixelColor(origin + QPoint(x, y)); };
+    EXPECT_EQ(at(5, 145), QColor(Qt::red)) << "the square's bottom is image, stretched";
+    EXPECT_EQ(at(145, 5), QColor(Qt::red));
+    EXPECT_EQ(at(175, 5), QColor(0x80, 0x80, 0x80)) << "beside the square the background shows";
+}
+
+TEST_F(MainWindow, UndecodableFirstFileEmptiesThePreviewAndIsReportedOnce)
+{
+    dir.write("bad/bad.png", "not a png at all");
+    // A header that promises 20000 x 20000 pixels: refused before decoding.
+    QByteArray huge = PngBytes(QImage(1, 1, QImage::Format_RGB32));
+    for (int offset : {16, 20}) {
+        huge[offset + 2] = char(20000 >> 8);
+        huge[offset + 3] = char(20000 & 0xFF);
+    }
+    const quint32 crc = Crc32(huge.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        huge[29 + i] = char(crc >> (24 - 8 * i));
+    dir.write("huge/huge.png", huge);
+
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* reason;
+    } cases[] = {{"bad", "bad.png", "not a PNG file"}, {"huge", "huge.png", "too large"}};
+    auto form = Open();
+    form->edtImgFiles->setEditText("*.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->edtImgDir->setEditText(dir.file(c.folder));
+        for (int i = 0; i < 3; ++i) {
+            form->UpdatePreview();
+            WaitForPreview(*form);
+        }
+        EXPECT_TRUE(form->FImage.isNull());
+        EXPECT_TRUE(form->laSample->text().contains(c.name)) << form->laSample->text().toStdString();
+        EXPECT_TRUE(form->laSample->text().contains(c.reason)) << form->laSample->text().toStdString();
+        int errors = 0;
+        for (const ShownDialog& shown : DialogAnswers::shown())
+            errors += shown.type == 1 && shown.text.contains(c.name);
+        EXPECT_EQ(errors, 1);
+    }
+}
+
+TEST_F(MainWindow, WideningMovesTheButtonsAndKeepsTheComboWidths)
+{
+    auto form = Open();
+    const int comboWidth = form->edtImgDir->width();
+    const int buttonX = form->btnImgDir->mapTo(form.get(), QPoint()).x();
+    const int settingsX = form->gbSettings->mapTo(form.get(), QPoint()).x();
+    const int convertX = form->bbConvert->mapTo(form.get(), QPoint()).x();
+    const int quitX = form->btnQuit->mapTo(form.get(), QPoint()).x();
+    form->resize(form->width() + 200, form->height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(form->edtImgDir->width(), comboWidth);
+    EXPECT_EQ(form->btnImgDir->mapTo(form.get(), QPoint()).x(), buttonX + 200);
+    EXPECT_EQ(form->gbSettings->mapTo(form.get(), QPoint()).x(), settingsX + 200);
+    EXPECT_EQ(form->bbConvert->mapTo(form.get(), QPoint()).x(), convertX + 200);
+    EXPECT_EQ(form->btnQuit->mapTo(form.get(), QPoint()).x(), quitX + 200);
+}
+
+TEST_F(MainWindow, HistoriesKeepEightEntries)
+{
+    auto form = Open();
+    for (int i = 0; i < 10; ++i) {
+        DialogAnswers::setNextAnswer(QStringLiteral("/folder%1").arg(i));
+        QTest::mouseClick(form->btnBmpDir, Qt::LeftButton);
+    }
+    EXPECT_EQ(form->edtBmpDir->count(), 8);
+    EXPECT_EQ(form->edtBmpDir->itemText(0), QStringLiteral("/folder9/"));
+    EXPECT_EQ(form->edtBmpDir->currentText(), QStringLiteral("/folder9/"));
+}
+
+TEST_F(MainWindow, ChosenFilesBecomeTheMaskList)
+{
+    const QString folder = WritePngs("art", {"one.png", "two.png"});
+    auto form = Open();
+    form->edtBmpDir->setEditText("/out/");
+    DialogAnswers::setNextAnswer(QStringList{folder + "two.png", folder + "one.png"});
+    QTest::mouseClick(form->btnImgFiles, Qt::LeftButton);
+    WaitForPreview(*form);
+    EXPECT_EQ(DialogAnswers::lastShown().kind, QStringLiteral("openFiles"));
+    EXPECT_EQ(form->edtImgDir->currentText(), folder);
+    EXPECT_EQ(form->edtImgFiles->currentText(), QStringLiteral("two.png;one.png"));
+    EXPECT_EQ(form->edtBmpDir->currentText(), QStringLiteral("/out/"));
+    EXPECT_EQ(form->laSample->text(), QStringLiteral("Sample: two.png"));
+}
+
+TEST_F(MainWindow, DroppedFolderOrFilesActLikeTheChoosers)
+{
+    const QString folder = WritePngs("art", {"x.png", "y.png"});
+    auto form = Open();
+    form->openPaths({dir.file("art")});
+    WaitForPreview(*form);
+    EXPECT_EQ(form->edtImgDir->currentText(), folder);
+    EXPECT_EQ(form->edtBmpDir->currentText(), folder);
+    EXPECT_EQ(form->edtImgFiles->currentText(), QStringLiteral("*.png"));
+
+    dir.write("art/notes.txt", "text");
+    form->openPaths({folder + "y.png", folder + "notes.txt"});
+    WaitForPreview(*form);
+    EXPECT_EQ(form->edtImgFiles->currentText(), QStringLiteral("y.png"));
+}
+
+TEST_F(MainWindow, TildeMeansTheHomeFolderAndStaysInTheField)
+{
+    WritePngs("home/pics", {"h.png"});
+    auto form = Open();
+    form->edtImgDir->setEditText("~/pics");
+    form->edtBmpDir->setEditText("~/pics/out");
+    form->edtImgFiles->setEditText("*.png");
+    form->UpdatePreview();
+    WaitForPreview(*form);
+    EXPECT_EQ(form->laSample->text(), QStringLiteral("Sample: h.png"));
+    DialogAnswers::setNextAnswer(mrYes); // create the BMP folder
+    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    EXPECT_EQ(WaitForRun(*form).written, 1);
+    EXPECT_TRUE(QFile::exists(dir.file("home/pics/out/h.bmp")));
+    EXPECT_EQ(form->edtImgDir->currentText(), QStringLiteral("~/pics"));
+    EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("Converted:"));
+    EXPECT_FALSE(form->lblStatus->text().isEmpty());
+}
+
+TEST_F(MainWindow, EmptyPngFolderMatchesNothing)
+{
+    // The working folder holds PNG files; an empty field must not find them.
+    WritePngs("cwd", {"c.png"});
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.file("cwd"));
+    auto form = Open();
+    form->edtImgFiles->setEditText("*.png");
+    form->edtBmpDir->setEditText(dir.file("out"));
+    form->UpdatePreview();
+    WaitForPreview(*form);
+    EXPECT_EQ(form->laSample->text(), QStringLiteral("No matching image found!"));
+    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("No matching images found!"));
+    EXPECT_FALSE(form->isRunning());
+    QDir::setCurrent(previous);
+}
+
+TEST_F(MainWindow, RunShowsProgressAndStopEndsItBetweenFiles)
+{
+    const QString folder = WritePngs("art", Numbered("p", 60), {300, 200});
+    auto form = Open();
+    form->edtImgDir->setEditText(folder);
+    form->edtBmpDir->setEditText(folder);
+    form->edtImgFiles->setEditText("*.png");
+    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    ASSERT_TRUE(form->isRunning());
+    EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("Converting:"));
+    EXPECT_EQ(form->bbConvert->text(), QStringLiteral("Stop"));
+    EXPECT_FALSE(form->gbSettings->isEnabled());
+    EXPECT_TRUE(form->pbProgress->isVisible());
+    EXPECT_EQ(form->pbProgress->maximum(), 60);
+
+    QTest::mouseClick(form->bbConvert, Qt::LeftButton); // Stop
+    const RunCounts counts = WaitForRun(*form);
+    EXPECT_TRUE(counts.cancelled);
+    EXPECT_LT(counts.written, 60);
+    EXPECT_EQ(form->lblStatusHeader->text(), FinishedText(counts));
+    EXPECT_EQ(form->lblStatus->text(), QStringLiteral("Stopped: the remaining images were not converted."));
+    EXPECT_EQ(form->bbConvert->text(), QStringLiteral("Convert"));
+    EXPECT_TRUE(form->gbSettings->isEnabled());
+    EXPECT_FALSE(form->pbProgress->isVisible());
+    // What was written is whole; nothing half-written is left.
+    const QStringList bmps = QDir(folder).entryList({"*.bmp"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(bmps.size(), counts.written);
+    for (const QString& bmp : bmps)
+        EXPECT_FALSE(QImage(folder + bmp).isNull()) << bmp.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression("^\\.")).isEmpty());
+}
+
+TEST_F(MainWindow, ClosingDuringARunFinishesTheFilesInWorkThenSaves)
+{
+    const QString folder = WritePngs("art", Numbered("p", 60), {300, 200});
+    auto form = Open();
+    form->edtImgDir->setEditText(folder);
+    form->edtBmpDir->setEditText(folder);
+    form->edtImgFiles->setEditText("*.png");
+    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    ASSERT_TRUE(form->isRunning());
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    const RunCounts counts = WaitForRun(*form);
+    EXPECT_TRUE(counts.cancelled);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(TIniFile(form->Ininame).ReadInteger("Config", "PixelFormat", 0), 6);
+    for (const QString& bmp : QDir(folder).entryList({"*.bmp"}))
+        EXPECT_FALSE(QImage(folder + bmp).isNull()) << bmp.toStdString();
+}
+
+TEST_F(MainWindow, FailingFileEndsTheRunWithTheGeneralErrorMessage)
+{
+    const QString folder = WritePngs("art", {"a.png", "c.png"});
+    dir.write("art/b.png", "broken");
+    auto form = Open();
+    form->edtImgDir->setEditText(folder);
+    form->edtBmpDir->setEditText(folder);
+    form->edtImgFiles->setEditText("*.png");
+    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    const RunCounts counts = WaitForRun(*form);
+    EXPECT_TRUE(counts.stoppedOnError);
+    EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("Converting:"));
+    EXPECT_TRUE(form->lblStatus->toolTip().endsWith("b.png"));
+    EXPECT_TRUE(QFile::exists(folder + "a.bmp"));
+    EXPECT_FALSE(QFile::exists(folder + "c.bmp"));
+    EXPECT_EQ(DialogAnswers::lastShown().type, 1);
+    EXPECT_TRUE(DialogAnswers::lastShown().text.contains("b.png"));
+}
+
+TEST_F(MainWindow, InfoBoxNamesVersionDateCopyrightAndContact)
+{
+    auto form = Open();
+    QTest::mouseClick(form->btnInfo, Qt::LeftButton);
+    const ShownDialog info = DialogAnswers::lastShown();
+    EXPECT_EQ(info.title, QStringLiteral("Vexelto"));
+    EXPECT_EQ(info.type, 2);
+    const QStringList lines = info.text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3) << info.text.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(form->ProgVersName + " - " + form->ProgVersDate));
+    EXPECT_TRUE(lines[0].contains("(Version ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("E-Mail: "));
+    EXPECT_TRUE(lines[2].contains(u'@')) << lines[2].toStdString();
+}
