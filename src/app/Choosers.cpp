@@ -98,6 +98,7 @@ QStringList ChoosePngFiles(QWidget* parent, const QString& title, const QString&
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setSizeGripEnabled(true);
     AddPreview(dialog);
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 500)));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
