@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Installs BUILD_DIR into a temporary prefix and checks what desktops,
+# software centres, man and bash find there; reports every failed check.
 # Usage: check-install.sh BUILD_DIR, with APPLICATION_ID, VERSION, BINDIR,
 # DATADIR and MANDIR from the build settings in the environment.
 set -euo pipefail
