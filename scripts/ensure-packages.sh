@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing; does nothing when all are there.
-# Usage: scripts/ensure-packages.sh run|test
+# Usage: scripts/ensure-packages.sh run|test|bench|package
 set -euo pipefail
 
 runtime=(cmake g++ make pkg-config qt6-base-dev libgl-dev libspng-dev zlib1g-dev
-         gettext qt6-translations-l10n)
-testing=(googletest libgtest-dev libgmock-dev xvfb x11-apps xauth)
+         gettext qt6-translations-l10n help2man)
+testing=(googletest libgtest-dev libgmock-dev xvfb x11-apps xauth
+         desktop-file-utils appstream man-db)
 bench=(libbenchmark-dev imagemagick graphicsmagick python3-pil hyperfine time)
+packaging=(dpkg-dev file)
 
 wanted=("${runtime[@]}")
 case "${1:-run}" in
   test) wanted+=("${testing[@]}") ;;
   bench) wanted+=("${testing[@]}" "${bench[@]}") ;;
+  package) wanted+=("${packaging[@]}") ;;
 esac
 
 missing=()

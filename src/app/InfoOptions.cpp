@@ -11,7 +11,7 @@ const char* const HelpText =
     "Usage: %1 [options]\n"
     "Converts PNG images into BMP files.\n"
     "\n"
-    "Options (names may be abbreviated; \"/\" may stand for \"-\"):\n"
+    "Options (names may be abbreviated, and written with / instead of -):\n"
     "  -lang:CODE, --lang=CODE  user-interface language, such as de or en\n"
     "  -ini:PATH,  --ini=PATH   where the language settings file lies;\n"
     "                           a path ending in \"/\" names a folder\n"
@@ -24,7 +24,9 @@ QString versionText(const QString& programName)
 {
     TFileVersionInfo info;
     ReadFileVersionInfo(RunningExecutablePath(), info);
-    const QString version = info.Version.isEmpty() ? QString::fromLatin1(build::Version) : info.Version;
+    // Three parts, as vexelto-cli and the info box show it.
+    const QString version = info.Version.isEmpty() ? QString::fromLatin1(build::Version)
+                                                   : info.Version.section(u'.', 0, 2);
     QString text = programName + ' ' + version + '\n';
     if (!info.Copyright.isEmpty())
         text += info.Copyright + '\n';

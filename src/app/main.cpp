@@ -1,3 +1,4 @@
+#include "app/DesktopIdentity.h"
 #include "app/InfoOptions.h"
 #include "app/VexeltoApplication.h"
 #include "app/VexeltoMain.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
         return 0;
     vexelto::TP_GlobalIgnoreClass("QFont");
     vexelto::VexeltoApplication app(argc, argv);
+    vexelto::ApplyDesktopIdentity();
     // After the application object: the translator is installed on it.
     vexelto::InitTranslation(QString::fromUtf8(vexelto::build::Vendor), QString(),
                              vexelto::ProgramTextDomains());

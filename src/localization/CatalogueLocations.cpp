@@ -1,5 +1,6 @@
 #include "localization/CatalogueLocations.h"
 
+#include "platform/BuildInfo.h"
 #include "platform/ProgramLocations.h"
 
 #include <QCoreApplication>
@@ -34,15 +35,18 @@ QString withLowerCaseLanguage(const QString& code)
 
 } // namespace
 
-QString LocaleFolder()
+QStringList LocaleFolders()
 {
     {
         QMutexLocker lock(&folderMutex);
         if (!folderOverride.isEmpty())
-            return folderOverride;
+            return {folderOverride};
     }
     const QString program = programFolder();
-    return program.isEmpty() ? QString() : QDir(program).filePath("locale");
+    if (program.isEmpty())
+        return {};
+    const QDir dir(program);
+    return {dir.filePath("locale"), QDir::cleanPath(dir.filePath(QLatin1String(build::InstalledLocaleFolder)))};
 }
 
 void SetLocaleFolder(const QString& folder)
@@ -60,15 +64,15 @@ QStringList CatalogueCandidates(const QString& code, const QString& domain)
                 codes << variant;
         }
     }
-    const QString disk = LocaleFolder();
+    const QStringList folders = LocaleFolders();
     QStringList files;
     for (const QString& c : codes) {
         // A code is one path component; anything else could leave the folder.
         if (c.contains('/') || c.contains('\\') || c == "." || c == "..")
             continue;
         const QString relative = c + "/LC_MESSAGES/" + domain + ".mo";
-        if (!disk.isEmpty())
-            files << disk + '/' + relative;
+        for (const QString& folder : folders)
+            files << folder + '/' + relative;
         files << ":/locale/" + relative;
     }
     return files;

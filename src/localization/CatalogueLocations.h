@@ -5,14 +5,15 @@
 
 namespace vexelto {
 
-// Catalogues lie in locale/<code>/LC_MESSAGES/<domain>.mo, on disk beside the
-// executable or compiled into it as resources under ":/locale". A file on
-// disk wins over the resource of the same path; when neither exists for the
-// full code, the first two letters of the code are tried ("de_AT" -> "de").
+// Catalogues lie in <code>/LC_MESSAGES/<domain>.mo below a locale folder: on
+// disk in "locale" beside the executable, then in the installed share folder
+// (<bin>/../share/vexelto/locale), else compiled into the program as resources
+// under ":/locale". The first of these that has the file wins; when none has it
+// for the full code, the first two letters of the code are tried ("de_AT" -> "de").
 
-// The "locale" folder on disk.
-QString LocaleFolder();
-// Points the disk lookup at another folder (tests); empty restores the default.
+// The locale folders on disk, best first.
+QStringList LocaleFolders();
+// Points the disk lookup at one other folder (tests); empty restores the default.
 void SetLocaleFolder(const QString& folder);
 
 // The files to try, best first.

@@ -3,6 +3,7 @@
 #include "localization/CatalogueLocations.h"
 #include "localization/CatalogueTranslator.h"
 #include "localization/Translation.h"
+#include "platform/ProgramLocations.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,21 @@ TEST(CatalogueLocations, CandidatesStayInsideTheLocaleFolder)
     EXPECT_TRUE(CatalogueCandidates("../../etc", "units").isEmpty());
     EXPECT_TRUE(CatalogueCandidates("", "units").isEmpty());
     SetLocaleFolder(QString());
+}
+
+// An installed program (PREFIX/bin/vexelto) finds catalogues in
+// PREFIX/share/vexelto/locale, wherever the prefix was moved; a "locale"
+// folder beside the program comes first.
+TEST(CatalogueLocations, BesideTheProgramThenInTheInstalledShareFolder)
+{
+    const QString vendor = VendorFolder();
+    InitProgramLocations("/opt/v/bin/vexelto");
+    EXPECT_EQ(CatalogueCandidates("de", "units"),
+              QStringList({"/opt/v/bin/locale/de/LC_MESSAGES/units.mo",
+                           "/opt/v/share/vexelto/locale/de/LC_MESSAGES/units.mo",
+                           ":/locale/de/LC_MESSAGES/units.mo"}));
+    InitProgramLocations();
+    SetVendorFolder(vendor);
 }
 
 } // namespace
