@@ -1,5 +1,6 @@
 #include "dirdialog/ShellDirDlg.h"
 
+#include "dirdialog/ShellIcons.h"
 #include "dirdialog/ShellViews.h"
 #include "gui/DialogAnswers.h"
 #include "gui/MessageDialogs.h"
@@ -102,11 +103,6 @@ QToolButton* SmallButton(const QString& name, const QString& hint, const QIcon& 
     button->setAutoRaise(true);
     button->setFixedSize(21, 21);
     return button;
-}
-
-QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QWidget* widget)
-{
-    return QIcon::fromTheme(QLatin1String(name), widget->style()->standardIcon(fallback, nullptr, widget));
 }
 
 QAction* MenuItem(QMenu* menu, const QString& name, const QString& text)
@@ -226,13 +222,13 @@ QFrame* TShellDirDialog::CreateRootButtons()
     frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     frame->setFixedWidth(96);
     spbDesktop = RootButton(QStringLiteral("spbDesktop"), QStringLiteral("Desktop"),
-                            ThemeIcon("user-desktop", QStyle::SP_DesktopIcon, this), frame);
+                            ShellIconOf(ShellIcon::Desktop), frame);
     spbMyFiles = RootButton(QStringLiteral("spbMyFiles"), QStringLiteral("My Documents"),
-                            ThemeIcon("folder-documents", QStyle::SP_DirHomeIcon, this), frame);
+                            ShellIconOf(ShellIcon::Documents), frame);
     spbComputer = RootButton(QStringLiteral("spbComputer"), QStringLiteral("Computer"),
-                             ThemeIcon("computer", QStyle::SP_ComputerIcon, this), frame);
+                             ShellIconOf(ShellIcon::Computer), frame);
     spbNetwork = RootButton(QStringLiteral("spbNetwork"), QStringLiteral("Network"),
-                            ThemeIcon("network-workgroup", QStyle::SP_DriveNetIcon, this), frame);
+                            ShellIconOf(ShellIcon::Network), frame);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
@@ -251,11 +247,11 @@ QWidget* TShellDirDialog::CreateBottomPanel()
     cbxFiles = new QCheckBox(QStringLiteral("Show files"), panel);
     cbxFiles->setObjectName(QStringLiteral("cbxFiles"));
     spbHome = SmallButton(QStringLiteral("spbHome"), QStringLiteral("Go to default folder"),
-                          ThemeIcon("go-home", QStyle::SP_DirHomeIcon, this), panel);
+                          ShellIconOf(ShellIcon::Home), panel);
     spbUp = SmallButton(QStringLiteral("spbUp"), QStringLiteral("One folder up"),
-                        ThemeIcon("go-up", QStyle::SP_FileDialogToParent, this), panel);
+                        ShellIconOf(ShellIcon::Up), panel);
     spbNew = SmallButton(QStringLiteral("spbNew"), QStringLiteral("Create new folder"),
-                         ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder, this), panel);
+                         ShellIconOf(ShellIcon::NewFolder), panel);
     cbxSelectedDir = new TDirComboBox(panel);
     cbxSelectedDir->setObjectName(QStringLiteral("cbxSelectedDir"));
     cbxSelectedDir->setEditable(true);
@@ -263,11 +259,11 @@ QWidget* TShellDirDialog::CreateBottomPanel()
     cbxSelectedDir->setCompleter(nullptr);
     cbxSelectedDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbxSelectedDir->setMinimumContentsLength(20);
-    btbOK = new QPushButton(ThemeIcon("dialog-ok", QStyle::SP_DialogOkButton, this), QStringLiteral("OK"), panel);
+    btbOK = new QPushButton(ShellIconOf(ShellIcon::Ok), QStringLiteral("OK"), panel);
     btbOK->setObjectName(QStringLiteral("btbOK"));
     btbOK->setDefault(true);
     btbOK->setMinimumSize(71, 31);
-    btbCancel = new QPushButton(ThemeIcon("dialog-cancel", QStyle::SP_DialogCancelButton, this),
+    btbCancel = new QPushButton(ShellIconOf(ShellIcon::Cancel),
                                 QStringLiteral("Cancel"), panel);
     btbCancel->setObjectName(QStringLiteral("btbCancel"));
     btbCancel->setMinimumSize(101, 31);

@@ -1,5 +1,6 @@
 #include "dirdialog/ShellViews.h"
 
+#include "dirdialog/ShellIcons.h"
 #include "dirdialog/ShellTreeModel.h"
 #include "localization/Translation.h"
 #include "platform/Mounts.h"
@@ -82,8 +83,7 @@ void TShellTreeView::setRoot(const QString& root)
     const QString home = QDir::homePath();
     if (root == rfNetwork) {
         model_->setTops(NetworkTops(), dgettext("dialogs", "Network"),
-                        QIcon::fromTheme(QStringLiteral("network-workgroup"),
-                                         style()->standardIcon(QStyle::SP_DriveNetIcon)));
+                        ShellIconOf(ShellIcon::Network));
     } else if (root == rfDesktop) {
         model_->setTops({{ExistingFolderOr(SpecialFolderPath(CSIDL_DESKTOP), home), {}}});
     } else if (root == rfPersonal) {
