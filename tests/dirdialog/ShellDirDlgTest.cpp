@@ -285,5 +285,78 @@ TEST_F(ExecuteTest, ALinkedFolderShowsWhereItLeads)
     EXPECT_EQ(dir, target + "/");
 }
 
+TEST_F(ExecuteTest, RootButtonsAndOneFolderUp)
+{
+    const QString data = folder("Data");
+    QStringList paths;
+    QString dir = data;
+    Run(dir, Call{}, [&](TShellDirDialog& d, Seen&) {
+        auto* tree = d.findChild<TShellTreeView*>("ShellTreeView");
+        const auto click = [&](const char* button) {
+            d.findChild<QToolButton*>(button)->click();
+            paths << tree->root() + ":" + boxText();
+        };
+        click("spbUp");       // a folder: its parent
+        click("spbDesktop");  // the XDG desktop as the only top node
+        click("spbUp");       // a top node: the whole file system, one level up
+        click("spbMyFiles");
+        click("spbComputer");
+        click("spbUp");       // "/" has nothing above it
+        d.reject();
+    });
+    EXPECT_EQ(paths, QStringList({rfMyComputer + ":" + home(), rfDesktop + ":" + home() + "/Desk",
+                                  rfMyComputer + ":" + home(), rfPersonal + ":" + documents(),
+                                  rfMyComputer + ":/", rfMyComputer + ":/"}));
+}
+
+TEST_F(ExecuteTest, GoToTheDefaultFolder)
+{
+    const QString work = folder("Work");
+    const QString share = folder("mnt/share");
+    mountNetworkShare("//nas/share", share);
+    {
+        ScopedDialogAnswers answers{work};
+        QString unused;
+        dialog().Execute("T", true, true, false, QString(), unused);
+    }
+    struct Case {
+        QString homeDir;
+        QString root;
+        QString box;
+    };
+    // A mount point is shown as the root, as a drive would be.
+    for (const Case& c : {Case{work, rfMyComputer, work}, Case{share, share, share}}) {
+        QString dir = documents();
+        Seen seen;
+        Call call;
+        call.homeDir = c.homeDir;
+        Run(dir, call, [](TShellDirDialog& d, Seen& s) {
+            d.findChild<QToolButton*>("spbHome")->click();
+            s.root = d.findChild<TShellTreeView*>("ShellTreeView")->root();
+            s.box = d.findChild<QComboBox*>("cbxSelectedDir")->currentText();
+            d.reject();
+        }, seen);
+        EXPECT_EQ(seen.root, c.root);
+        EXPECT_EQ(seen.box, c.box);
+    }
+
+    // A default folder that has gone: an error, and it leaves the history.
+    QString error;
+    QString dir = documents();
+    Call call;
+    call.homeDir = work;
+    Run(dir, call, [&](TShellDirDialog& d, Seen&) {
+        QDir(work).removeRecursively();
+        OnNextModal([&](QWidget* message) {
+            error = message->findChild<QLabel*>("Message")->text();
+            message->findChild<QPushButton*>("OK")->click();
+        });
+        d.findChild<QToolButton*>("spbHome")->click();
+        d.reject();
+    });
+    EXPECT_EQ(error, "Directory not found:\n" + work + "!");
+    EXPECT_EQ(box()->count(), 0);
+}
+
 } // namespace
 } // namespace vexelto

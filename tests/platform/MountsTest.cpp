@@ -82,8 +82,9 @@ TEST(MountTableTest, MountPointsAreTheRootTheTableAndDeviceBoundaries)
     EXPECT_TRUE(IsMountPoint("/"));
     EXPECT_TRUE(IsMountPoint(listed + "/"));
     EXPECT_FALSE(IsMountPoint(plain));
-    if (QFileInfo("/proc/self").isDir())
+    if (QFileInfo("/proc/self").isDir()) {
         EXPECT_TRUE(IsMountPoint("/proc"));  // another file system than "/"
+    }
     ASSERT_TRUE(DeviceOf(plain).has_value());
     EXPECT_EQ(DeviceOf(plain), DeviceOf(dir.path()));
     EXPECT_FALSE(DeviceOf(dir.file("missing")).has_value());
