@@ -90,7 +90,9 @@ QToolButton* RootButton(const QString& name, const QString& text, const QIcon& i
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
-    button->setFixedSize(94, 71);
+    // The designed size, wider where a translation needs it.
+    button->setMinimumSize(94, 71);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return button;
 }
 
@@ -220,7 +222,8 @@ QFrame* TShellDirDialog::CreateRootButtons()
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("panRoot"));
     frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    frame->setFixedWidth(96);
+    frame->setMinimumWidth(96);
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     spbDesktop = RootButton(QStringLiteral("spbDesktop"), QStringLiteral("Desktop"),
                             ShellIconOf(ShellIcon::Desktop), frame);
     spbMyFiles = RootButton(QStringLiteral("spbMyFiles"), QStringLiteral("My Documents"),
@@ -405,11 +408,20 @@ void TShellDirDialog::FormShow()
     ShellTreeView->setPath(BoxText());
 }
 
+void TShellDirDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (panelWidthsPending_) {
+        panelWidthsPending_ = false;
+        ApplyPanelWidths();
+    }
+    FormResize();
+}
+
 void TShellDirDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!PanelRight->isHidden())
-        Splitter->setSizes({dirWidth_, fileWidth_});
+    ApplyPanelWidths();
     // Once the window is up, as when it becomes active.
     QTimer::singleShot(0, this, &TShellDirDialog::FormActivate);
 }
@@ -460,6 +472,8 @@ void TShellDirDialog::GoToDirectory(const QString& dir)
 void TShellDirDialog::ShowFileList(bool show)
 {
     RememberPanelWidths();
+    // The panels pass through other widths until the window has its new one.
+    panelWidthsPending_ = true;
     int width = dirWidth_;
     if (show) {
         width += Splitter->handleWidth() + fileWidth_;
@@ -472,16 +486,24 @@ void TShellDirDialog::ShowFileList(bool show)
         PanelRight->hide();
         ShellTreeView->setLinkedList(nullptr);
     }
-    resize(width, height());
-    if (show)
-        Splitter->setSizes({dirWidth_, fileWidth_});
+    if (width != this->width())
+        resize(width, height());  // on a real display the width arrives later, as a resize
+    else
+        panelWidthsPending_ = false;
+    ApplyPanelWidths();
     SetBoxText(ShellTreeView->path());
     btbOK->setEnabled(FolderExists(BoxText()));
 }
 
+void TShellDirDialog::ApplyPanelWidths()
+{
+    if (!PanelRight->isHidden())
+        Splitter->setSizes({dirWidth_, fileWidth_});
+}
+
 void TShellDirDialog::RememberPanelWidths()
 {
-    if (!isVisible())
+    if (!isVisible() || panelWidthsPending_)
         return;
     dirWidth_ = PanelLeft->width();
     if (!PanelRight->isHidden())

@@ -175,16 +175,17 @@ TEST_F(FolderCommandsTest, SystemAndUserFoldersAreNeverDeleted)
 TEST_F(FolderCommandsTest, ToTheTrash)
 {
     folder(".local/share");
-    const QString parent = folder("Projects");
-    const QString doomed = folder("Projects/old");
+    const QString doomed = folder("Desk/old");
     Write(doomed + "/file.txt");
-    Select(doomed);
+    // Right below the top node of the desktop root: the selection still moves off it.
+    tree()->setRoot(rfDesktop);
+    ASSERT_TRUE(tree()->setPath(doomed));
     ScopedDialogAnswers answers{1};
     Trigger("itmDelete");
     EXPECT_FALSE(QFileInfo::exists(doomed));
     EXPECT_TRUE(QFileInfo::exists(home() + "/.local/share/Trash/files/old/file.txt"));
     EXPECT_EQ(DialogAnswers::lastShown().text, doomed + " moved to Recycle Bin!");
-    EXPECT_EQ(tree()->path(), parent);
+    EXPECT_EQ(tree()->path(), home() + "/Desk");
 }
 
 TEST_F(FolderCommandsTest, NewFolderMakesNestedFoldersAndSelectsTheLast)

@@ -324,7 +324,9 @@ TEST_F(ExecuteTest, GoToTheDefaultFolder)
         QString root;
         QString box;
     };
-    // A mount point is shown as the root, as a drive would be.
+    // A mount point is shown as the root, as a drive would be. Relative
+    // folders of the program stay where they were.
+    const QString currentFolder = QDir::currentPath();
     for (const Case& c : {Case{work, rfMyComputer, work}, Case{share, share, share}}) {
         QString dir = documents();
         Seen seen;
@@ -338,6 +340,7 @@ TEST_F(ExecuteTest, GoToTheDefaultFolder)
         }, seen);
         EXPECT_EQ(seen.root, c.root);
         EXPECT_EQ(seen.box, c.box);
+        EXPECT_EQ(QDir::currentPath(), currentFolder);
     }
 
     // A default folder that has gone: an error, and it leaves the history.
