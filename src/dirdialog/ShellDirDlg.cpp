@@ -540,7 +540,7 @@ void TShellDirDialog::SetBoxText(const QString& text)
 
 void TShellDirDialog::AddToDirHistory(const QString& s)
 {
-    if (cbxSelectedDir->findText(s, Qt::MatchFixedString) >= 0)
+    if (s.isEmpty() || cbxSelectedDir->findText(s, Qt::MatchFixedString) >= 0)
         return;
     // Adding the first item would put it into the box.
     const QString shown = BoxText();
