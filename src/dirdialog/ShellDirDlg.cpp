@@ -1,5 +1,6 @@
 #include "dirdialog/ShellDirDlg.h"
 
+#include "dirdialog/ShellIcons.h"
 #include "dirdialog/ShellViews.h"
 #include "gui/DialogAnswers.h"
 #include "gui/MessageDialogs.h"
@@ -89,7 +90,9 @@ QToolButton* RootButton(const QString& name, const QString& text, const QIcon& i
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
-    button->setFixedSize(94, 71);
+    // The designed size, wider where a translation needs it.
+    button->setMinimumSize(94, 71);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return button;
 }
 
@@ -102,11 +105,6 @@ QToolButton* SmallButton(const QString& name, const QString& hint, const QIcon& 
     button->setAutoRaise(true);
     button->setFixedSize(21, 21);
     return button;
-}
-
-QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QWidget* widget)
-{
-    return QIcon::fromTheme(QLatin1String(name), widget->style()->standardIcon(fallback, nullptr, widget));
 }
 
 QAction* MenuItem(QMenu* menu, const QString& name, const QString& text)
@@ -224,15 +222,16 @@ QFrame* TShellDirDialog::CreateRootButtons()
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("panRoot"));
     frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    frame->setFixedWidth(96);
+    frame->setMinimumWidth(96);
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     spbDesktop = RootButton(QStringLiteral("spbDesktop"), QStringLiteral("Desktop"),
-                            ThemeIcon("user-desktop", QStyle::SP_DesktopIcon, this), frame);
+                            ShellIconOf(ShellIcon::Desktop), frame);
     spbMyFiles = RootButton(QStringLiteral("spbMyFiles"), QStringLiteral("My Documents"),
-                            ThemeIcon("folder-documents", QStyle::SP_DirHomeIcon, this), frame);
+                            ShellIconOf(ShellIcon::Documents), frame);
     spbComputer = RootButton(QStringLiteral("spbComputer"), QStringLiteral("Computer"),
-                             ThemeIcon("computer", QStyle::SP_ComputerIcon, this), frame);
+                             ShellIconOf(ShellIcon::Computer), frame);
     spbNetwork = RootButton(QStringLiteral("spbNetwork"), QStringLiteral("Network"),
-                            ThemeIcon("network-workgroup", QStyle::SP_DriveNetIcon, this), frame);
+                            ShellIconOf(ShellIcon::Network), frame);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
@@ -251,11 +250,11 @@ QWidget* TShellDirDialog::CreateBottomPanel()
     cbxFiles = new QCheckBox(QStringLiteral("Show files"), panel);
     cbxFiles->setObjectName(QStringLiteral("cbxFiles"));
     spbHome = SmallButton(QStringLiteral("spbHome"), QStringLiteral("Go to default folder"),
-                          ThemeIcon("go-home", QStyle::SP_DirHomeIcon, this), panel);
+                          ShellIconOf(ShellIcon::Home), panel);
     spbUp = SmallButton(QStringLiteral("spbUp"), QStringLiteral("One folder up"),
-                        ThemeIcon("go-up", QStyle::SP_FileDialogToParent, this), panel);
+                        ShellIconOf(ShellIcon::Up), panel);
     spbNew = SmallButton(QStringLiteral("spbNew"), QStringLiteral("Create new folder"),
-                         ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder, this), panel);
+                         ShellIconOf(ShellIcon::NewFolder), panel);
     cbxSelectedDir = new TDirComboBox(panel);
     cbxSelectedDir->setObjectName(QStringLiteral("cbxSelectedDir"));
     cbxSelectedDir->setEditable(true);
@@ -263,11 +262,11 @@ QWidget* TShellDirDialog::CreateBottomPanel()
     cbxSelectedDir->setCompleter(nullptr);
     cbxSelectedDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbxSelectedDir->setMinimumContentsLength(20);
-    btbOK = new QPushButton(ThemeIcon("dialog-ok", QStyle::SP_DialogOkButton, this), QStringLiteral("OK"), panel);
+    btbOK = new QPushButton(ShellIconOf(ShellIcon::Ok), QStringLiteral("OK"), panel);
     btbOK->setObjectName(QStringLiteral("btbOK"));
     btbOK->setDefault(true);
     btbOK->setMinimumSize(71, 31);
-    btbCancel = new QPushButton(ThemeIcon("dialog-cancel", QStyle::SP_DialogCancelButton, this),
+    btbCancel = new QPushButton(ShellIconOf(ShellIcon::Cancel),
                                 QStringLiteral("Cancel"), panel);
     btbCancel->setObjectName(QStringLiteral("btbCancel"));
     btbCancel->setMinimumSize(101, 31);
@@ -409,11 +408,20 @@ void TShellDirDialog::FormShow()
     ShellTreeView->setPath(BoxText());
 }
 
+void TShellDirDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (panelWidthsPending_) {
+        panelWidthsPending_ = false;
+        ApplyPanelWidths();
+    }
+    FormResize();
+}
+
 void TShellDirDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!PanelRight->isHidden())
-        Splitter->setSizes({dirWidth_, fileWidth_});
+    ApplyPanelWidths();
     // Once the window is up, as when it becomes active.
     QTimer::singleShot(0, this, &TShellDirDialog::FormActivate);
 }
@@ -464,6 +472,8 @@ void TShellDirDialog::GoToDirectory(const QString& dir)
 void TShellDirDialog::ShowFileList(bool show)
 {
     RememberPanelWidths();
+    // The panels pass through other widths until the window has its new one.
+    panelWidthsPending_ = true;
     int width = dirWidth_;
     if (show) {
         width += Splitter->handleWidth() + fileWidth_;
@@ -476,16 +486,24 @@ void TShellDirDialog::ShowFileList(bool show)
         PanelRight->hide();
         ShellTreeView->setLinkedList(nullptr);
     }
-    resize(width, height());
-    if (show)
-        Splitter->setSizes({dirWidth_, fileWidth_});
+    if (width != this->width())
+        resize(width, height());  // on a real display the width arrives later, as a resize
+    else
+        panelWidthsPending_ = false;
+    ApplyPanelWidths();
     SetBoxText(ShellTreeView->path());
     btbOK->setEnabled(FolderExists(BoxText()));
 }
 
+void TShellDirDialog::ApplyPanelWidths()
+{
+    if (!PanelRight->isHidden())
+        Splitter->setSizes({dirWidth_, fileWidth_});
+}
+
 void TShellDirDialog::RememberPanelWidths()
 {
-    if (!isVisible())
+    if (!isVisible() || panelWidthsPending_)
         return;
     dirWidth_ = PanelLeft->width();
     if (!PanelRight->isHidden())
@@ -522,7 +540,7 @@ void TShellDirDialog::SetBoxText(const QString& text)
 
 void TShellDirDialog::AddToDirHistory(const QString& s)
 {
-    if (cbxSelectedDir->findText(s, Qt::MatchFixedString) >= 0)
+    if (s.isEmpty() || cbxSelectedDir->findText(s, Qt::MatchFixedString) >= 0)
         return;
     // Adding the first item would put it into the box.
     const QString shown = BoxText();

@@ -64,6 +64,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,6 +105,7 @@ private:
     void SetBoxText(const QString& text);
     QString StartFolder() const;
     void CentreOnScreen();
+    void ApplyPanelWidths();
     void RememberPanelWidths();
     bool MoveSelectionOff(const QString& doomed);
 
@@ -115,6 +117,7 @@ private:
     bool shown_ = false;
     int dirWidth_ = 408;
     int fileWidth_ = 390;
+    bool panelWidthsPending_ = false;
 
     QWidget* PanelLeft = nullptr;
     QFrame* panRoot = nullptr;

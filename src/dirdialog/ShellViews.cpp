@@ -1,5 +1,6 @@
 #include "dirdialog/ShellViews.h"
 
+#include "dirdialog/ShellIcons.h"
 #include "dirdialog/ShellTreeModel.h"
 #include "localization/Translation.h"
 #include "platform/Mounts.h"
@@ -11,7 +12,6 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QSortFilterProxyModel>
-#include <QStyle>
 
 namespace vexelto {
 
@@ -74,6 +74,9 @@ TShellTreeView::TShellTreeView(QWidget* parent)
     revealTimer_.setSingleShot(true);
     connect(&revealTimer_, &QTimer::timeout, this, [this] { pendingReveal_.clear(); });
     connect(files_, &QFileSystemModel::directoryLoaded, this, &TShellTreeView::revealWhenLoaded);
+    // Rows read or sorted above the selection move it out of view.
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &TShellTreeView::keepRevealing);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TShellTreeView::keepRevealing);
 }
 
 void TShellTreeView::setRoot(const QString& root)
@@ -82,8 +85,7 @@ void TShellTreeView::setRoot(const QString& root)
     const QString home = QDir::homePath();
     if (root == rfNetwork) {
         model_->setTops(NetworkTops(), dgettext("dialogs", "Network"),
-                        QIcon::fromTheme(QStringLiteral("network-workgroup"),
-                                         style()->standardIcon(QStyle::SP_DriveNetIcon)));
+                        ShellIconOf(ShellIcon::Network));
     } else if (root == rfDesktop) {
         model_->setTops({{ExistingFolderOr(SpecialFolderPath(CSIDL_DESKTOP), home), {}}});
     } else if (root == rfPersonal) {
@@ -115,11 +117,21 @@ bool TShellTreeView::setPath(const QString& path)
 
 void TShellTreeView::revealWhenLoaded(const QString& directory)
 {
-    // Folders read after the selection was made move it; bring it back into view.
-    if (pendingReveal_.isEmpty() || !IsBelowOrSame(pendingReveal_, QDir::cleanPath(directory)))
+    if (!pendingReveal_.isEmpty() && IsBelowOrSame(pendingReveal_, QDir::cleanPath(directory)))
+        keepRevealing();
+}
+
+void TShellTreeView::keepRevealing()
+{
+    if (pendingReveal_.isEmpty() || revealQueued_)
         return;
-    if (path() == pendingReveal_)
-        scrollTo(currentIndex());
+    // Once the view has laid out what arrived, in one go for a burst of rows.
+    revealQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        revealQueued_ = false;
+        if (!pendingReveal_.isEmpty() && path() == pendingReveal_)
+            scrollTo(currentIndex());
+    });
 }
 
 QString TShellTreeView::path() const

@@ -70,6 +70,7 @@ protected:
 
 private:
     void revealWhenLoaded(const QString& directory);
+    void keepRevealing();
     void showSelectionInList();
 
     QFileSystemModel* files_;
@@ -80,6 +81,7 @@ private:
     // view as they arrive, for a few seconds at most.
     QString pendingReveal_;
     QTimer revealTimer_;
+    bool revealQueued_ = false;
 };
 
 // The files of one folder in report view (Name, Size, Type, Modified), sorted,

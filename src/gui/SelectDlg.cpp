@@ -1,6 +1,7 @@
 #include "gui/SelectDlg.h"
 
 #include "support/BuiltInText.h"
+#include "support/VisibleText.h"
 #include "gui/DialogAnswers.h"
 #include "gui/DialogIcons.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -60,6 +62,64 @@ ShownDialog RecordOf(const QString& title, const QString& caption, TMsgDlgType t
     record.optionChecked = !option.isEmpty() && BoxTicked(preSelection);
     record.focusedButton = FocusedButton(preSelection, int(buttons.size()));
     return record;
+}
+
+// The message as shown: its lines, with control characters made visible
+// (a name from the file system may hold any of them).
+QStringList VisibleLines(const QString& caption)
+{
+    QStringList lines = caption.split(kLineBreak);
+    for (QString& line : lines)
+        line = ShowControlCharacters(line);
+    return lines;
+}
+
+// The longest start of text that fits width, ending after a "/" or a blank
+// when one lies in it, so that a path breaks between its folders.
+qsizetype FittingLength(const QString& text, const QFontMetrics& metrics, int width)
+{
+    qsizetype low = 1;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low < text.size()) {
+        const qsizetype breakAfter = std::max(text.lastIndexOf(QLatin1Char('/'), low - 1),
+                                              text.lastIndexOf(QLatin1Char(' '), low - 1));
+        if (breakAfter > 0)
+            return breakAfter + 1;
+    }
+    return low;
+}
+
+QStringList WrappedLines(const QStringList& lines, const QFontMetrics& metrics, int width)
+{
+    QStringList wrapped;
+    for (QString rest : lines) {
+        while (metrics.horizontalAdvance(rest) > width && rest.size() > 1) {
+            const qsizetype length = FittingLength(rest, metrics, width);
+            wrapped.append(rest.left(length));
+            rest = rest.mid(length);
+        }
+        wrapped.append(rest);
+    }
+    return wrapped;
+}
+
+// At most maxLines lines: the middle ones give way to "…".
+QStringList ElidedLines(QStringList lines, int maxLines)
+{
+    maxLines = std::max(maxLines, 3);
+    if (lines.size() <= maxLines)
+        return lines;
+    const QString last = lines.last();
+    lines = lines.mid(0, maxLines - 2);
+    lines << QStringLiteral("…") << last;
+    return lines;
 }
 
 QFont StyledFont(QFont font, TFontStyles styles)
@@ -180,8 +240,10 @@ int TSelectDialog::Execute(QPoint APos, const QString& ATitle, const QString& AC
 
     const bool centred = PositionDialog(*this, APos, false);
     setWindowTitle(ATitle);
+    const QRect workArea = centred ? TargetWorkArea(dmActiveForm)
+                                   : WorkAreaNearest(CurrentMonitors().Monitors(), pos());
     LayOut(ACaption, DlgType, ACaptionFormat, AButtons, AOption, ButtonWidth, PreSelection,
-           DefaultButton);
+           DefaultButton, workArea);
     if (centred)
         CentreInWorkArea(*this, dmActiveForm);
     Selection = -1;
@@ -192,7 +254,7 @@ int TSelectDialog::Execute(QPoint APos, const QString& ATitle, const QString& AC
 
 void TSelectDialog::LayOut(const QString& ACaption, TMsgDlgType DlgType, TFontStyles ACaptionFormat,
                            const QStringList& AButtons, const QString& AOption, int ButtonWidth,
-                           int PreSelection, const QString& DefaultButton)
+                           int PreSelection, const QString& DefaultButton, const QRect& workArea)
 {
     const int B = Scaled(ButtonWidth > 0 ? ButtonWidth : kDefaultButtonWidth);
     const int W0 = Scaled(70) + 3 * B;
@@ -200,18 +262,30 @@ void TSelectDialog::LayOut(const QString& ACaption, TMsgDlgType DlgType, TFontSt
     const int G = Scaled(10);
     const int F = QFontInfo(lbCaption->font()).pixelSize();
 
-    int T = WidestLineWidth(ACaption, QFontMetrics(font()));
+    QStringList lines = VisibleLines(ACaption);
+    int T = WidestLineWidth(lines.join(kLineBreak), QFontMetrics(font()));
     if (ACaptionFormat & fsBold)
         T = MulDiv(T, 5, 4);
-    const int N = LineCount(ACaption);
 
-    // The message.
+    // The message. A message wider than the screen (a long path) is wrapped,
+    // and one taller than the screen loses its middle lines, so that the
+    // buttons stay within reach.
     lbCaption->setFont(StyledFont(lbCaption->font(), ACaptionFormat));
     const int H1 = MulDiv(F, 12, 10);
-    const int labelWidth = W0 - L - G > T ? W0 - L - G : T;
+    int labelWidth = W0 - L - G > T ? W0 - L - G : T;
+    if (!workArea.isEmpty()) {
+        const int widest = std::max(W0, workArea.width() - 40) - L - G;
+        if (labelWidth > widest) {
+            labelWidth = widest;
+            // A little room, so that the label does not wrap a measured line again.
+            lines = WrappedLines(lines, QFontMetrics(lbCaption->font()), labelWidth - 4);
+        }
+        lines = ElidedLines(lines, (workArea.height() - 40 - Scaled(120)) / std::max(H1, 1));
+    }
+    const int N = int(lines.size());
     const int clientWidth = labelWidth + L + G;
     lbCaption->setGeometry(L, lbCaption->y(), labelWidth, N * H1);
-    lbCaption->setText(QString(ACaption).replace(kLineBreak, QStringLiteral("\n")));
+    lbCaption->setText(lines.join(QLatin1Char('\n')));
 
     int Y = lbCaption->y() + lbCaption->height() + 15;
     const int HB = MulDiv(F, 24, 10);

@@ -66,7 +66,7 @@ private:
     int Scaled(int value) const;
     void LayOut(const QString& ACaption, TMsgDlgType DlgType, TFontStyles ACaptionFormat,
                 const QStringList& AButtons, const QString& AOption, int ButtonWidth,
-                int PreSelection, const QString& DefaultButton);
+                int PreSelection, const QString& DefaultButton, const QRect& workArea);
     QPushButton* AddButton(int number, const QString& caption, int tag, int left, int top,
                            int width, int height);
     void RemoveButtons();

@@ -151,6 +151,9 @@ TEST_F(SelectDialogTest, ButtonRowsOfThreeWithTheLastRowRightAligned)
 
 TEST_F(SelectDialogTest, WideMessageWidensTheDialogAndKeepsButtonsRightAligned)
 {
+    // A screen wide enough for the widest message.
+    const FixedMonitorSource monitor({{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}});
+    ScopedMonitorSource scoped(monitor);
     for (TFontStyles format : {TFontStyles(0), TFontStyles(fsBold)}) {
         Arguments a;
         a.format = format;
@@ -167,6 +170,46 @@ TEST_F(SelectDialogTest, WideMessageWidensTheDialogAndKeepsButtonsRightAligned)
         EXPECT_EQ(shown.buttons.back().top(), 51);
         EXPECT_EQ(shown.client.height(), 51 + 35);
     }
+}
+
+TEST_F(SelectDialogTest, MessageWiderThanTheScreenWrapsAndKeepsTheButtonsOnIt)
+{
+    const FixedMonitorSource monitor({{QRect(0, 0, 640, 480), QRect(0, 0, 640, 450)}});
+    ScopedMonitorSource scoped(monitor);
+    const QString deep = QStringLiteral("/home/user") + QStringLiteral("/a-rather-long-folder-name").repeated(12);
+    Arguments a;
+    a.caption = QStringLiteral("Delete \"") + deep + QLatin1Char('"');
+    QString shownText;
+    Shown shown;
+    Run(a, shown, [&shownText](TSelectDialog& d) {
+        shownText = d.lbCaption->text();
+        d.Buttons.back()->click();
+    });
+    EXPECT_EQ(shown.client.width(), 600);
+    EXPECT_EQ(shown.buttons.back().right() + 1, 600 - 10);
+    const QStringList lines = shownText.split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 1);
+    EXPECT_EQ(shown.label.height(), int(lines.size()) * 13);
+    const QFontMetrics bold(dialog_.lbCaption->font());
+    for (const QString& line : lines)
+        EXPECT_LE(bold.horizontalAdvance(line), shown.label.width()) << line.toStdString();
+    // Broken between folders, nothing lost.
+    EXPECT_TRUE(lines.first().endsWith(QLatin1Char('/'))) << lines.first().toStdString();
+    EXPECT_EQ(lines.join(QString()), a.caption);
+}
+
+TEST_F(SelectDialogTest, ControlCharactersOfANameAreShownNotObeyed)
+{
+    Arguments a;
+    a.caption = QStringLiteral("Delete \"/tmp/evil\nDelete \"/home\"\"\r\nsecond line");
+    QString shownText;
+    Shown shown;
+    Run(a, shown, [&shownText](TSelectDialog& d) {
+        shownText = d.lbCaption->text();
+        d.Buttons.back()->click();
+    });
+    EXPECT_EQ(shownText, QStringLiteral("Delete \"/tmp/evil\u240ADelete \"/home\"\"\nsecond line"));
+    EXPECT_EQ(shown.label.height(), 2 * 13);
 }
 
 TEST_F(SelectDialogTest, WiderButtonsScaleTheWholeRow)

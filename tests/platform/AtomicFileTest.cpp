@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "common/LockedFolder.h"
 #include "common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,6 @@
 #include <QFileInfo>
 
 #include <cstring>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,54 +114,6 @@ TEST(AtomicWrite, TheLongestFileNameTheFolderTakes)
     EXPECT_EQ(Entries(dir).size(), 1);
 }
 
-namespace {
-
-// Makes a folder unwritable for the test's lifetime: read-only mode, and for
-// a user who writes there all the same (root), the immutable flag.
-class LockedFolder {
-public:
-    explicit LockedFolder(const QString& path)
-        : m_path(path.toLocal8Bit())
-    {
-        ::chmod(m_path.constData(), 0555);
-        if (::access(m_path.constData(), W_OK) != 0) {
-            m_locked = true;
-            return;
-        }
-        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            m_immutable = m_locked = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    ~LockedFolder()
-    {
-        if (m_immutable) {
-            const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                ::close(fd);
-        }
-        ::chmod(m_path.constData(), 0755);
-    }
-    LockedFolder(const LockedFolder&) = delete;
-    LockedFolder& operator=(const LockedFolder&) = delete;
-    bool locked() const { return m_locked; }
-
-private:
-    QByteArray m_path;
-    bool m_locked = false;
-    bool m_immutable = false;
-};
-
-} // namespace
 
 TEST(AtomicWrite, ReadOnlyFolderKeepsTheOldFile)
 {

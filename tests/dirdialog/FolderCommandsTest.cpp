@@ -1,0 +1,230 @@
+#include "DirDialogFixture.h"
+
+#include "common/LockedFolder.h"
+#include "dirdialog/FolderCommands.h"
+#include "gui/DialogAnswers.h"
+#include "gui/MessageDialogs.h"
+
+#include <QFile>
+#include <QFileSystemModel>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace vexelto {
+namespace {
+
+class FolderCommandsTest : public testing::DirDialogTest {
+protected:
+    void Select(const QString& path)
+    {
+        tree()->setRoot(rfMyComputer);
+        ASSERT_TRUE(tree()->setPath(path)) << path.toStdString();
+    }
+
+    void Trigger(const char* action) { control<QAction>(action)->trigger(); }
+
+    static void Write(const QString& path, QFile::Permissions permissions = {})
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write("x");
+        file.close();
+        if (permissions) {
+            ASSERT_TRUE(QFile::setPermissions(path, permissions));
+        }
+    }
+
+    static QStringList Kinds()
+    {
+        QStringList kinds;
+        for (const ShownDialog& shown : DialogAnswers::shown())
+            kinds << shown.kind + QLatin1Char(':') + shown.text;
+        return kinds;
+    }
+};
+
+TEST_F(FolderCommandsTest, DeleteForGoodRemovesTheWholeTreeAndCountsIt)
+{
+    const QString parent = folder("Projects");
+    const QString doomed = folder("Projects/old");
+    folder("Projects/old/a");
+    const QString b = folder("Projects/old/b");
+    Write(doomed + "/top.txt");
+    Write(doomed + "/a/one.txt");
+    Write(doomed + "/a/read-only.txt", QFile::ReadOwner);
+    Write(b + "/.hidden");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(b + "/pipe").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::setPermissions(b, QFile::ReadOwner | QFile::ExeOwner));
+    Select(doomed);
+
+    ScopedDialogAnswers answers{0};
+    Trigger("itmDelete");
+    EXPECT_FALSE(QFileInfo::exists(doomed));
+    EXPECT_EQ(tree()->path(), parent);
+    const QList<ShownDialog>& shown = DialogAnswers::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].kind, QStringLiteral("option"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Delete directory"));
+    EXPECT_EQ(shown[0].text, "Delete \"" + doomed + "\"");
+    EXPECT_EQ(shown[0].buttons, QStringList({"Definitely", "To recycle bin", "Cancel"}));
+    EXPECT_EQ(shown[0].focusedButton, 2);
+    EXPECT_EQ(shown[1].type, mtInformation);
+    EXPECT_EQ(shown[1].text, QStringLiteral("3 directories with 5 files deleted!"));
+}
+
+TEST_F(FolderCommandsTest, AFileThatStaysKeepsItsFolderAndAllAbove)
+{
+    const QString doomed = folder("Projects/old");
+    folder("Projects/old/free");
+    const QString locked = folder("Projects/old/deep/locked");
+    Write(doomed + "/free/gone.txt");
+    Write(doomed + "/gone-too.txt");
+    Write(locked + "/kept.txt");
+    LockedFolder lock(locked);
+    if (!lock.immutable())
+        GTEST_SKIP() << "needs the immutable flag (root on a file system that has it)";
+    Select(doomed);
+
+    ScopedDialogAnswers answers{0};
+    Trigger("itmDelete");
+    EXPECT_TRUE(QFileInfo::exists(locked + "/kept.txt"));
+    EXPECT_FALSE(QFileInfo::exists(doomed + "/free"));
+    EXPECT_FALSE(QFileInfo::exists(doomed + "/gone-too.txt"));
+    EXPECT_EQ(Kinds(), QStringList({"option:Delete \"" + doomed + "\"",
+                                    "message:Error deleting directory:\r\n" + doomed + "!"}));
+}
+
+TEST_F(FolderCommandsTest, CancelChangesNothingAndRereadsNothing)
+{
+    const QString doomed = folder("Projects/old");
+    Write(doomed + "/file.txt");
+    Select(doomed);
+    const QString watched = tree()->files()->rootPath();
+    ScopedDialogAnswers answers{-1};
+    Trigger("itmDelete");
+    EXPECT_TRUE(QFileInfo::exists(doomed + "/file.txt"));
+    EXPECT_EQ(tree()->path(), doomed);
+    EXPECT_EQ(tree()->files()->rootPath(), watched);
+    EXPECT_EQ(DialogAnswers::shown().size(), 1);
+}
+
+TEST_F(FolderCommandsTest, ALinkInsideGoesAsALinkAndWhatItLeadsToStays)
+{
+    const QString outside = folder("Keep");
+    Write(outside + "/precious.txt");
+    const QString doomed = folder("Projects/old");
+    Write(doomed + "/own.txt");
+    ASSERT_TRUE(QFile::link(outside, doomed + "/link"));
+    Select(doomed);
+
+    ScopedDialogAnswers answers{0};
+    Trigger("itmDelete");
+    EXPECT_FALSE(QFileInfo::exists(doomed));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/precious.txt"));
+    EXPECT_EQ(DialogAnswers::lastShown().text, QStringLiteral("1 directories with 2 files deleted!"));
+
+    // A chosen folder that is itself a link: only the link goes.
+    const QString link = folder("Projects") + "/shortcut";
+    ASSERT_TRUE(QFile::link(outside, link));
+    TDeleteCounts counts;
+    DeleteFolderTree(link, true, counts);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + "/precious.txt"));
+    EXPECT_EQ(counts.Dirs, 1u);
+    EXPECT_EQ(counts.Files, 0u);
+}
+
+TEST_F(FolderCommandsTest, KeepingTheBaseEmptiesIt)
+{
+    const QString base = folder("Base");
+    folder("Base/sub");
+    Write(base + "/sub/f");
+    Write(base + "/g");
+    TDeleteCounts counts;
+    DeleteFolderTree(base, false, counts);
+    EXPECT_TRUE(QDir(base).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_EQ(counts.Dirs, 1u);
+    EXPECT_EQ(counts.Files, 2u);
+    EXPECT_EQ(counts.Errors, 0u);
+
+    TDeleteCounts none;
+    DeleteFolderTree(base + "/missing", true, none);
+    EXPECT_EQ(none.Dirs + none.Files + none.Errors, 0u);
+}
+
+TEST_F(FolderCommandsTest, SystemAndUserFoldersAreNeverDeleted)
+{
+    const QString share = folder("mnt/share");
+    mountNetworkShare("//nas/share", share);
+    const QString holder = QFileInfo(home()).absolutePath();
+    for (const QString& path : {QStringLiteral("/"), home(), holder, documents(), home() + "/Desk", share}) {
+        ScopedDialogAnswers answers;  // a question would be cancelled
+        Select(path);
+        Trigger("itmDelete");
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(Kinds(), QStringList("message:Error deleting directory:\r\n" + path + "!")) << path.toStdString();
+    }
+
+    ScopedDialogAnswers answers;
+    tree()->setRoot(rfNetwork);
+    Trigger("itmDelete");
+    EXPECT_EQ(Kinds(), QStringList("message:Error deleting directory:\r\nNetwork!"));
+}
+
+TEST_F(FolderCommandsTest, ToTheTrash)
+{
+    folder(".local/share");
+    const QString doomed = folder("Desk/old");
+    Write(doomed + "/file.txt");
+    // Right below the top node of the desktop root: the selection still moves off it.
+    tree()->setRoot(rfDesktop);
+    ASSERT_TRUE(tree()->setPath(doomed));
+    ScopedDialogAnswers answers{1};
+    Trigger("itmDelete");
+    EXPECT_FALSE(QFileInfo::exists(doomed));
+    EXPECT_TRUE(QFileInfo::exists(home() + "/.local/share/Trash/files/old/file.txt"));
+    EXPECT_EQ(DialogAnswers::lastShown().text, doomed + " moved to Recycle Bin!");
+    EXPECT_EQ(tree()->path(), home() + "/Desk");
+}
+
+TEST_F(FolderCommandsTest, NewFolderMakesNestedFoldersAndSelectsTheLast)
+{
+    const QString parent = folder("Projects");
+    Select(parent);
+    ScopedDialogAnswers answers{QStringLiteral("a/b")};
+    control<QToolButton>("spbNew")->click();
+    EXPECT_TRUE(QFileInfo(parent + "/a/b").isDir());
+    EXPECT_EQ(tree()->path(), parent + "/a/b");
+    EXPECT_EQ(tree()->root(), rfMyComputer);
+    const ShownDialog input = DialogAnswers::shown().first();
+    EXPECT_EQ(input.kind, QStringLiteral("input"));
+    EXPECT_EQ(input.title, parent);
+    EXPECT_EQ(input.text, QStringLiteral("New subdirectory:"));
+    EXPECT_EQ(DialogAnswers::shown().size(), 1);
+
+    // An empty name selects the folder again, silently.
+    ScopedDialogAnswers empty{QString(""), QVariant()};
+    Trigger("itmCreate");
+    EXPECT_EQ(tree()->path(), parent + "/a/b");
+    Trigger("itmCreate");  // cancelled
+    EXPECT_EQ(DialogAnswers::shown().size(), 2);
+}
+
+TEST_F(FolderCommandsTest, NewFolderNamesThatLeaveTheFolderAreRefused)
+{
+    const QString parent = folder("Projects/inner");
+    for (const QString& name : {QStringLiteral("../escape"), QStringLiteral("x/../../escape"),
+                                home() + "/escape", QStringLiteral("..")}) {
+        Select(parent);
+        ScopedDialogAnswers answers{name};
+        control<QToolButton>("spbNew")->click();
+        EXPECT_FALSE(QFileInfo::exists(home() + "/Projects/escape")) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home() + "/escape")) << name.toStdString();
+        EXPECT_EQ(DialogAnswers::lastShown().text, "Could not create directory:\r\n" + parent + "/" + name + "!");
+        EXPECT_EQ(tree()->path(), parent);
+    }
+}
+
+} // namespace
+} // namespace vexelto
