@@ -7,10 +7,10 @@
 
 namespace vexelto {
 
-bool MatchesMask(const QString& name, const QString& mask)
+namespace {
+
+bool MatchesWildcards(const QString& n, const QString& m)
 {
-    const QString n = name.toCaseFolded();
-    const QString m = mask.toCaseFolded();
     // Greedy matching with one backtrack point: the position after the last "*".
     qsizetype ni = 0, mi = 0, starMi = -1, starNi = 0;
     while (ni < n.size()) {
@@ -30,6 +30,19 @@ bool MatchesMask(const QString& name, const QString& mask)
     while (mi < m.size() && m.at(mi) == u'*')
         ++mi;
     return mi == m.size();
+}
+
+} // namespace
+
+bool MatchesMask(const QString& name, const QString& mask)
+{
+    const QString n = name.toCaseFolded();
+    const QString m = mask.toCaseFolded();
+    if (MatchesWildcards(n, m))
+        return true;
+    // As on Windows, a final ".*" also matches where a name has no extension:
+    // "*.*" matches every name, "name.*" matches "name" too.
+    return m.endsWith(QLatin1String(".*")) && MatchesWildcards(n, m.chopped(2));
 }
 
 void SortNamesCaseInsensitively(QStringList& names)

@@ -6,7 +6,8 @@
 namespace vexelto {
 
 // True when name matches mask: "*" any run of characters, "?" exactly one,
-// letter case ignored.
+// letter case ignored; a final ".*" also matches a name without an extension
+// (so "*.*" matches every name), as on Windows.
 bool MatchesMask(const QString& name, const QString& mask);
 
 // Sorts names the way a case-insensitive directory shows them; names that

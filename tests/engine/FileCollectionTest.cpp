@@ -23,6 +23,11 @@ TEST(MatchesMask, WildcardsAndLetterCase)
         {"aXbXc", "*b*c", true},       {"", "*", true},              {"a", "", false},
         {"Ärger.png", "ä*.png", true}, {"x.png", " *.png", false},   {" x.png", " *.png", true},
         {"a[1].png", "a[1].png", true},{"a1.png", "a[1].png", false}, {"abc", "**c", true},
+        // A final ".*" also matches the end of a name, so "*.*" matches every name.
+        {"README", "*.*", true},       {"a.png", "*.*", true},       {".hidden", "*.*", true},
+        {"", "*.*", true},             {"name", "name.*", true},     {"name.png", "name.*", true},
+        {"names", "name.*", false},    {"ab", "a?.*", true},         {"a", "*.png", false},
+        {"a.", "*.", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.matches)
@@ -33,7 +38,7 @@ class CollectFiles : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"b.png", "A.png", "c.PNG", ".hidden.png", "x.gif", " y.gif", "sub/z.png"})
+        for (const char* name : {"b.png", "A.png", "c.PNG", ".hidden.png", "x.gif", " y.gif", "sub/z.png", "README"})
             dir.write(QString::fromUtf8(name), "data");
         dir.mkdir("folder.png");
     }
@@ -69,6 +74,7 @@ TEST_F(CollectFiles, MaskListTable)
         {"missing.png", {}},
         {"sub/*.png", {"sub/z.png"}}, // found in the mask's folder, joined to it
         {"nosuchdir/*.png", {}},
+        {"*.*", QStringList{" y.gif", ".hidden.png", "A.png", "b.png", "c.PNG", "README", "x.gif"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(collect(QString::fromUtf8(c.masks)), c.expected) << c.masks;
