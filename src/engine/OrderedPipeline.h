@@ -42,10 +42,13 @@ public:
     OrderedPipeline(const OrderedPipeline&) = delete;
     OrderedPipeline& operator=(const OrderedPipeline&) = delete;
 
-    // Waits for the outcome of index; call with 0, 1, 2, … in turn. Empty when
-    // the pipeline was stopped or cancelled first.
+    // Waits for the outcome of index. Call take(0), release(0), take(1),
+    // release(1), … in this order: until release(i) the outcome of i still
+    // counts against the budget, so take(i + 1) could wait for it for ever.
+    // Throws std::logic_error when called out of this order. Empty when the
+    // pipeline was stopped or cancelled first.
     std::optional<JobOutcome> take(std::size_t index);
-    // Returns the bytes of a taken outcome to the budget.
+    // Returns the bytes of the outcome just taken to the budget.
     void release(std::size_t index);
     // No further job starts; jobs already running finish and are dropped.
     void stop();
@@ -70,6 +73,7 @@ private:
     std::size_t m_nextJob = 0;
     std::size_t m_reserveTurn = 0;
     std::size_t m_nextTake = 0;
+    bool m_awaitingRelease = false;
     std::size_t m_lookahead = 1;
     std::uint64_t m_reserved = 0;
     std::uint64_t m_peak = 0;
