@@ -2,6 +2,7 @@
 
 #include "engine/FileCollection.h"
 #include "engine/ImageFileSteps.h"
+#include "engine/NativePath.h"
 #include "engine/OrderedPipeline.h"
 #include "engine/ResolveSubDir.h"
 #include "engine/RunTexts.h"
@@ -36,7 +37,14 @@ ConversionRun::Preparation ConversionRun::prepare()
         if (!CreateFolderPath(m_target))
             return Preparation::TargetNotCreated;
     }
-    m_files = CollectFileList(m_settings.pngFolder, m_settings.maskList);
+    m_sources = CollectFileList(m_settings.pngFolder, m_settings.maskList);
+    const std::string nativeTarget = NativePath(m_target);
+    m_files.clear();
+    m_outputs.clear();
+    for (const std::string& source : m_sources) {
+        m_files.append(DisplayPath(source));
+        m_outputs.push_back(OutputPathFor(source, nativeTarget));
+    }
     m_prepared = true;
     return Preparation::Ready;
 }
@@ -78,7 +86,8 @@ void ConversionRun::deliver(std::function<void()> emitEvent)
 void ConversionRun::commitAll()
 {
     const QStringList files = m_files;
-    const QString target = m_target;
+    const std::vector<std::string> sources = m_sources;
+    const std::vector<std::string> outputs = m_outputs;
     const imaging::ConvertOptions options = m_settings.options;
     RunCounts counts;
     counts.listed = static_cast<int>(files.size());
@@ -87,8 +96,8 @@ void ConversionRun::commitAll()
     {
         OrderedPipeline pipeline(
             files.size(), workerCount(), options.memoryLimit,
-            [&](std::size_t i) { return EstimatePeakBytes(files[i], options.format); },
-            [&](std::size_t i) { return ConvertForRun(files[i], options); }, m_cancel);
+            [&](std::size_t i) { return EstimatePeakBytes(sources[i], options.format); },
+            [&](std::size_t i) { return ConvertForRun(sources[i], options); }, m_cancel);
 
         for (int i = 0; i < counts.listed; ++i) {
             if (m_cancel.load()) {
@@ -104,9 +113,9 @@ void ConversionRun::commitAll()
             QString failure;
             switch (outcome->kind) {
             case JobOutcome::Kind::Ready: {
-                const QString output = OutputPathFor(files[i], target);
+                const QString output = DisplayPath(outputs[i]);
                 try {
-                    WriteBmp(output, outcome->bytes);
+                    WriteBmp(outputs[i], outcome->bytes);
                     ++counts.written;
                     deliver([this, i, output] { emit converted(i, output); });
                 } catch (const std::exception& e) {

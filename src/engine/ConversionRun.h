@@ -8,7 +8,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vexelto {
 
@@ -56,7 +58,11 @@ public:
     // Throws the path helpers' error for an empty target ("Unable to create directory").
     Preparation prepare();
     QString target() const { return m_target; }
+    // The file list as shown: bytes that are not UTF-8 appear as replacement
+    // characters, so use nativeFiles() to reach the files themselves.
     const QStringList& files() const { return m_files; }
+    // The same list in the file system's encoding.
+    const std::vector<std::string>& nativeFiles() const { return m_sources; }
 
     void start();
     RunCounts exec();
@@ -83,6 +89,8 @@ private:
     ConfirmCreate m_confirm;
     QString m_target;
     QStringList m_files;
+    std::vector<std::string> m_sources;
+    std::vector<std::string> m_outputs;
     bool m_prepared = false;
     bool m_running = false;
     bool m_async = false;

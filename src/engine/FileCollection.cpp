@@ -1,8 +1,9 @@
 #include "engine/FileCollection.h"
 
+#include "engine/NativePath.h"
+#include "platform/FileSystem.h"
 #include "support/PathUtils.h"
 
-#include <QDir>
 #include <algorithm>
 
 namespace vexelto {
@@ -45,15 +46,29 @@ bool MatchesMask(const QString& name, const QString& mask)
     return m.endsWith(QLatin1String(".*")) && MatchesWildcards(n, m.chopped(2));
 }
 
-void SortNamesCaseInsensitively(QStringList& names)
+namespace {
+
+// Case-insensitive order; names that differ only in case, and then names that
+// show alike but differ in bytes, in a fixed order.
+struct ShownName {
+    QString text;
+    std::string bytes;
+};
+
+bool ShowsBefore(const QString& a, const QString& b)
 {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
-    });
+    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
 }
 
-void CollectMatchingFiles(const QString& folder, const QString& mask, QStringList& list)
+} // namespace
+
+void SortNamesCaseInsensitively(QStringList& names)
+{
+    std::sort(names.begin(), names.end(), ShowsBefore);
+}
+
+void CollectMatchingFiles(const QString& folder, const QString& mask, std::vector<std::string>& list)
 {
     const QString pattern = JoinPath(folder, mask, QString());
     const qsizetype cut = pattern.lastIndexOf(u'/');
@@ -62,22 +77,26 @@ void CollectMatchingFiles(const QString& folder, const QString& mask, QStringLis
     if (nameMask.isEmpty())
         return;
 
-    // Without QDir::System: a FIFO or device named like an image would block
-    // or never end when read.
-    const QDir dir(searchFolder.isEmpty() ? QStringLiteral(".") : searchFolder);
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
-    QStringList names;
-    for (const QString& entry : entries)
-        if (IsRealEntryName(entry) && MatchesMask(entry, nameMask))
-            names.append(entry);
-    SortNamesCaseInsensitively(names);
-    for (const QString& name : std::as_const(names))
-        list.append(JoinPath(searchFolder, name, QString()));
+    const std::string nativeFolder = NativePath(searchFolder);
+    std::vector<ShownName> names;
+    for (std::string& entry : ListNonFolderEntries(nativeFolder)) {
+        QString shown = DisplayPath(entry);
+        if (MatchesMask(shown, nameMask))
+            names.push_back({std::move(shown), std::move(entry)});
+    }
+    std::sort(names.begin(), names.end(), [](const ShownName& a, const ShownName& b) {
+        if (a.text != b.text)
+            return ShowsBefore(a.text, b.text);
+        return a.bytes < b.bytes;
+    });
+    // searchFolder is empty or ends in "/": joining is appending.
+    for (const ShownName& name : names)
+        list.push_back(nativeFolder + name.bytes);
 }
 
-QStringList CollectFileList(const QString& folder, QString maskList)
+std::vector<std::string> CollectFileList(const QString& folder, QString maskList)
 {
-    QStringList list;
+    std::vector<std::string> list;
     while (!maskList.isEmpty())
         CollectMatchingFiles(folder, CutFirstItem(maskList, u';'), list);
     return list;

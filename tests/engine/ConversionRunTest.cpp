@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QThread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vexelto;
@@ -164,6 +165,38 @@ TEST_F(Run, EmptyOrVanishedFilesAreSkippedNotWrittenAndNotCounted)
     EXPECT_EQ(FinishedText(counts), "1 images converted!");
 }
 
+// Reading a FIFO would wait for a writer for ever; a device may never end.
+TEST_F(Run, FifosAndLinksToThemAreSkippedAsNotRegularFiles)
+{
+    src.write("a.png", TestPng(1));
+    ASSERT_EQ(::mkfifo(src.file("b.png").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(::symlink("b.png", src.file("c.png").toLocal8Bit().constData()), 0);
+    src.write("d.png", TestPng(2));
+    const RunLog rec = runToEnd();
+    EXPECT_EQ(rec.log, (QStringList{"started 4", "converting 0 a.png", "converted 0 a.bmp", "converting 1 b.png",
+                                    "skipped 1", "converting 2 c.png", "skipped 2", "converting 3 d.png",
+                                    "converted 3 d.bmp", "finished"}));
+    EXPECT_EQ(rec.reasons, (QStringList{"not a regular file", "not a regular file"}));
+    EXPECT_EQ(rec.counts.skipped, 2);
+    EXPECT_EQ(writtenBmps(), (QStringList{"a.bmp", "d.bmp"}));
+}
+
+// Linux names are bytes: one that is not valid UTF-8 is converted under its
+// own bytes and shown with replacement characters.
+TEST_F(Run, NamesThatAreNotUtf8AreConvertedUnderTheirOwnBytes)
+{
+    WriteNative(src, "caf\xE9.png", TestPng(1));
+    src.write("plain.png", TestPng(1));
+    ConversionRun run(settings);
+    ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+    EXPECT_EQ(run.files(), (QStringList{src.file(QStringLiteral("caf\uFFFD.png")), src.file("plain.png")}));
+    const RunCounts counts = run.exec();
+    EXPECT_EQ(counts.written, 2);
+    const QByteArray bmp = ReadNative(out.path().toStdString() + "/caf\xE9.bmp");
+    EXPECT_TRUE(bmp.startsWith("BM"));
+    EXPECT_EQ(bmp, ReadAll(out.file("plain.bmp"))); // the same picture, so the right file was read
+}
+
 TEST_F(Run, FailedWriteKeepsTheOldBmpAndLeavesNoPartialFile)
 {
     src.write("a.png", TestPng(1));
@@ -299,11 +332,21 @@ TEST_F(Run, NoMatchGivesAnEmptyRun)
 
 TEST(ImageFileSteps, OutputPathTakesTheSourceNameWithBmpExtension)
 {
-    EXPECT_EQ(OutputPathFor("/pics/logo.png", "/out"), "/out/logo.bmp");
-    EXPECT_EQ(OutputPathFor("/pics/logo.big.png", "/out/"), "/out/logo.big.bmp");
-    EXPECT_EQ(OutputPathFor("/pics/logo.PNG", "/out"), "/out/logo.bmp");
-    EXPECT_EQ(OutputPathFor("/pics/.png", "/out"), "/out/.bmp");
-    EXPECT_EQ(OutputPathFor("/pics.d/noext", "out"), "out/noext.bmp");
+    const struct {
+        std::string source, target, output;
+    } cases[] = {
+        {"/pics/logo.png", "/out", "/out/logo.bmp"},
+        {"/pics/logo.big.png", "/out/", "/out/logo.big.bmp"},
+        {"/pics/logo.PNG", "/out", "/out/logo.bmp"},
+        {"/pics/.png", "/out", "/out/.bmp"},
+        {"/pics.d/noext", "out", "out/noext.bmp"},
+        {"/pics/caf\xE9.x.png", "/\xFF", "/\xFF/caf\xE9.x.bmp"}, // bytes that are not UTF-8 stay as they are
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OutputPathFor(c.source, c.target), c.output) << c.source;
+        EXPECT_EQ(OutputPathFor(QString::fromLocal8Bit(c.source), QString::fromLocal8Bit(c.target)),
+                  QString::fromLocal8Bit(c.output)) << c.source;
+    }
 }
 
 TEST(ImageFileSteps, ConvertImageFileLeavesTheBitmapAloneForMissingOrEmptyFiles)

@@ -45,8 +45,8 @@ protected:
     QStringList collect(const QString& masks) const
     {
         QStringList names;
-        for (const QString& path : CollectFileList(dir.path(), masks))
-            names.append(path.mid(dir.path().size() + 1));
+        for (const std::string& path : CollectFileList(dir.path(), masks))
+            names.append(QString::fromStdString(path).mid(dir.path().size() + 1));
         return names;
     }
     TempDir dir;
@@ -84,7 +84,8 @@ TEST_F(CollectFiles, AbsoluteMaskIsSearchedInItsOwnFolder)
 {
     TempDir other;
     other.write("q.png", "data");
-    EXPECT_EQ(CollectFileList(dir.path(), other.file("*.png")), QStringList{other.file("q.png")});
+    EXPECT_EQ(CollectFileList(dir.path(), other.file("*.png")),
+              std::vector<std::string>{other.file("q.png").toStdString()});
 }
 
 TEST(SortNames, CaseInsensitiveWithStableTieBreak)

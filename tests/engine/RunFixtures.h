@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QImage>
 
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
 // PNG bytes of a small image: a gradient seeded by `seed`, half transparent
 // in its right part, so every file differs and compositing shows.
 inline QByteArray TestPng(int seed, int width = 23, int height = 17)
@@ -24,4 +28,25 @@ inline QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes a file whose name is given as bytes (it need not be valid UTF-8);
+// returns its path as bytes.
+inline std::string WriteNative(const TempDir& dir, const std::string& name, const QByteArray& bytes)
+{
+    const std::string path = dir.path().toStdString() + "/" + name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
+        throw std::runtime_error("cannot write test file " + path);
+    ::close(fd);
+    return path;
+}
+
+inline QByteArray ReadNative(const std::string& path)
+{
+    QFile file;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QByteArray();
+    return file.readAll();
 }
