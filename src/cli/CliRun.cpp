@@ -209,7 +209,7 @@ int Convert(const CliOptions& options)
         PrintError(QStringLiteral("interrupted"));
         return exitInterrupted;
     }
-    return counts.failed > 0 ? exitFailed : exitOk;
+    return counts.failed > 0 || counts.refused > 0 ? exitFailed : exitOk;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/ImageFileSteps.h"
 #include "engine/NativePath.h"
 #include "engine/OrderedPipeline.h"
+#include "engine/OutputRefusals.h"
 #include "engine/ResolveSubDir.h"
 #include "engine/RunTexts.h"
 #include "support/PathUtils.h"
@@ -45,6 +46,7 @@ ConversionRun::Preparation ConversionRun::prepare()
         m_files.append(DisplayPath(source));
         m_outputs.push_back(OutputPathFor(source, nativeTarget));
     }
+    m_refusals = FindRefusedOutputs(m_sources, m_outputs);
     m_prepared = true;
     return Preparation::Ready;
 }
@@ -88,6 +90,7 @@ void ConversionRun::commitAll()
     const QStringList files = m_files;
     const std::vector<std::string> sources = m_sources;
     const std::vector<std::string> outputs = m_outputs;
+    const QStringList refusals = m_refusals;
     const imaging::ConvertOptions options = m_settings.options;
     RunCounts counts;
     counts.listed = static_cast<int>(files.size());
@@ -96,8 +99,12 @@ void ConversionRun::commitAll()
     {
         OrderedPipeline pipeline(
             files.size(), workerCount(), options.memoryLimit,
-            [&](std::size_t i) { return EstimatePeakBytes(sources[i], options.format); },
-            [&](std::size_t i) { return ConvertForRun(sources[i], options); }, m_cancel);
+            [&](std::size_t i) { return refusals[i].isEmpty() ? EstimatePeakBytes(sources[i], options.format) : 0; },
+            [&](std::size_t i) {
+                // A refused file is never read: its turn only reports it.
+                return refusals[i].isEmpty() ? ConvertForRun(sources[i], options) : JobOutcome{JobOutcome::Kind::Skipped};
+            },
+            m_cancel);
 
         for (int i = 0; i < counts.listed; ++i) {
             if (m_cancel.load()) {
@@ -124,10 +131,15 @@ void ConversionRun::commitAll()
                 break;
             }
             case JobOutcome::Kind::Skipped:
-                ++counts.skipped;
-                deliver([this, i, reason = SkipReason(outcome->reason)] {
-                    emit skipped(i, SkipReasonText(reason));
-                });
+                if (!refusals[i].isEmpty()) {
+                    ++counts.refused;
+                    deliver([this, i, reason = refusals[i]] { emit skipped(i, reason); });
+                } else {
+                    ++counts.skipped;
+                    deliver([this, i, reason = SkipReason(outcome->reason)] {
+                        emit skipped(i, SkipReasonText(reason));
+                    });
+                }
                 break;
             case JobOutcome::Kind::Failed:
                 failure = QString::fromStdString(outcome->message);

@@ -26,7 +26,8 @@ struct RunSettings {
 struct RunCounts {
     int listed = 0;   // entries of the file list
     int written = 0;  // BMP files written
-    int skipped = 0;  // gone or empty when their turn came
+    int skipped = 0;  // gone, empty or not a regular file when their turn came
+    int refused = 0;  // not written: their BMP file would replace another file of the run
     int failed = 0;
     bool cancelled = false;
     bool stoppedOnError = false;
@@ -91,6 +92,7 @@ private:
     QStringList m_files;
     std::vector<std::string> m_sources;
     std::vector<std::string> m_outputs;
+    QStringList m_refusals; // per file: why it is not written, or empty
     bool m_prepared = false;
     bool m_running = false;
     bool m_async = false;

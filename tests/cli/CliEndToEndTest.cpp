@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
@@ -147,6 +148,26 @@ TEST_F(Cli, EmptyFileIsSkippedWithAWarning)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains(src.file("b.png") + ": skipped")) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith("1 images converted!\n")) << r.out.toStdString();
+}
+
+TEST_F(Cli, FilesThatWouldReplaceAnotherFileOfTheRunAreRefusedWithExitOne)
+{
+    src.write("a.png", TestPng(1));
+    src.write("a.PNG", TestPng(2));
+    Outcome r = RunCli({src.path(), out.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(src.file("a.png") + ": skipped: ") && r.err.contains(src.file("a.PNG")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("1 images converted!\n")) << r.out.toStdString();
+
+    const QByteArray png = TestPng(3);
+    src.write("pic.bmp", png); // a PNG under a BMP name, converted into its own folder
+    r = RunCli({"-m", "pic.bmp", src.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(src.file("pic.bmp") + ": skipped: ")) << r.err.toStdString();
+    QFile kept(src.file("pic.bmp"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), png);
 }
 
 TEST_F(Cli, MissingTargetNeedsYesWithoutATerminal)

@@ -107,6 +107,59 @@ TEST_F(Run, DuplicateMasksConvertAndCountEveryFileTwice)
     EXPECT_EQ(FinishedText(counts), "4 images converted!");
 }
 
+// Two different sources with one output name: the first one listed writes it;
+// every later one is refused before any work, at its turn, and not counted.
+// The same source listed twice is converted twice.
+TEST_F(Run, DifferentSourcesWithOneOutputNameAreRefusedAfterTheFirst)
+{
+    src.write("a.PNG", TestPng(1));
+    src.write("a.png", TestPng(2));
+    src.write("b.png", TestPng(3));
+    src.write("sub/b.png", TestPng(4));
+    settings.maskList = "*.png;sub/*.png;A.png"; // the last mask lists a.PNG and a.png again
+    const RunLog rec = runToEnd();
+    EXPECT_EQ(rec.log, (QStringList{"started 6", "converting 0 a.PNG", "converted 0 a.bmp", "converting 1 a.png",
+                                    "skipped 1", "converting 2 b.png", "converted 2 b.bmp", "converting 3 b.png",
+                                    "skipped 3", "converting 4 a.PNG", "converted 4 a.bmp", "converting 5 a.png",
+                                    "skipped 5", "finished"}));
+    EXPECT_EQ(rec.counts.written, 3);
+    EXPECT_EQ(rec.counts.refused, 3);
+    EXPECT_EQ(rec.counts.skipped, 0);
+    ASSERT_EQ(rec.reasons.size(), 3);
+    for (const QString& name : {"a.PNG", "b.png"})
+        EXPECT_TRUE(rec.reasons.join('\n').contains(src.file(name))) << rec.reasons.join('\n').toStdString();
+    EXPECT_TRUE(rec.reasons[0].contains(out.file("a.bmp"))) << rec.reasons[0].toStdString();
+    const std::vector<std::uint8_t> first = imaging::ConvertPngToBmp(src.file("a.PNG").toStdString(), settings.options);
+    EXPECT_EQ(ReadAll(out.file("a.bmp")), QByteArray(reinterpret_cast<const char*>(first.data()), qsizetype(first.size())));
+    EXPECT_EQ(FinishedText(rec.counts), "3 images converted!");
+}
+
+// A source of the run is never written over, whichever name or link reaches it.
+TEST_F(Run, OutputThatIsASourceOfTheRunIsRefused)
+{
+    const QByteArray png = TestPng(1);
+    src.write("pic.bmp", png); // a PNG under a BMP name, converted into its own folder
+    src.write("b.png", TestPng(2));
+    src.write("c.png", TestPng(3));
+    settings.maskList = "pic.bmp;b.png;c.png";
+    ASSERT_EQ(::symlink(src.file("b.png").toLocal8Bit().constData(), out.file("b.bmp").toLocal8Bit().constData()), 0);
+    settings.bmpFolder = src.path();
+    ASSERT_EQ(::symlink(src.file("pic.bmp").toLocal8Bit().constData(), src.file("c.bmp").toLocal8Bit().constData()), 0);
+    RunLog rec = runToEnd();
+    EXPECT_EQ(rec.counts.refused, 2); // pic.bmp itself, and c.bmp, a link to it
+    EXPECT_EQ(rec.counts.written, 1);
+    EXPECT_EQ(ReadAll(src.file("pic.bmp")), png);
+    ASSERT_EQ(rec.reasons.size(), 2);
+    EXPECT_TRUE(rec.reasons[1].contains(src.file("c.bmp")) && rec.reasons[1].contains(src.file("pic.bmp")))
+        << rec.reasons[1].toStdString();
+
+    settings.bmpFolder = out.path(); // out/b.bmp links to the source b.png
+    settings.maskList = "b.png";
+    rec = runToEnd();
+    EXPECT_EQ(rec.counts.refused, 1);
+    EXPECT_EQ(ReadAll(src.file("b.png")), TestPng(2));
+}
+
 TEST_F(Run, OverwritesAnExistingBmp)
 {
     src.write("a.png", TestPng(1));
