@@ -1,5 +1,6 @@
 #include "engine/OutputRefusals.h"
 
+#include "engine/GivenFiles.h"
 #include "engine/NativePath.h"
 #include "engine/RunTexts.h"
 #include "platform/FileSystem.h"
@@ -22,10 +23,8 @@ FileKey KeyOf(const FileStatus& status)
 // file plus its name (the file itself need not exist yet).
 std::string OutputKey(const std::string& output)
 {
-    const std::size_t slash = output.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : output.substr(0, slash + 1);
-    const std::string name = output.substr(slash == std::string::npos ? 0 : slash + 1);
-    const FileStatus status = StatPath(folder);
+    const std::string name = output.substr(output.find_last_of('/') + 1);
+    const FileStatus status = StatPath(FolderOf(output));
     if (!status.exists())
         return "path:" + output;
     return std::to_string(status.device) + ":" + std::to_string(status.inode) + "/" + name;

@@ -10,6 +10,10 @@
 #include <QMap>
 #include <QProcess>
 
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray TestPng(int seed, bool transparent = false)
@@ -28,7 +32,8 @@ struct Outcome {
 // Runs the program with its standard streams on pipes (so: no terminal), in
 // English unless the arguments or extra say otherwise, and with its own
 // config folder so a user's language settings cannot leak in.
-Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {})
+Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {},
+               const std::function<void()>& inChild = {})
 {
     static const TempDir config;
     QProcess process;
@@ -41,6 +46,8 @@ Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {}
     env.remove("LC_MESSAGES");
     env.remove("LANGUAGE");
     process.setProcessEnvironment(env);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(VEXELTO_CLI_PATH), args);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
@@ -168,6 +175,24 @@ TEST_F(Cli, FilesThatWouldReplaceAnotherFileOfTheRunAreRefusedWithExitOne)
     QFile kept(src.file("pic.bmp"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), png);
+}
+
+TEST_F(Cli, NoThreadToConvertOnExitsOneWithAMessage)
+{
+    src.write("a.png", TestPng(1));
+    // Root is exempt from the process limit: the program then runs as nobody,
+    // who must reach both folders.
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                          | QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(src.path(), everyone) && QFile::setPermissions(out.path(), everyone));
+    const Outcome r = RunCli({src.path(), out.path()}, {}, [] {
+        const rlimit none{1, 1};
+        if ((::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) || ::setrlimit(RLIMIT_NPROC, &none) != 0)
+            ::_exit(100);
+    });
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("vexelto-cli: cannot start a thread")) << r.err.toStdString();
+    EXPECT_TRUE(Bmps(out.path()).isEmpty());
 }
 
 TEST_F(Cli, MissingTargetNeedsYesWithoutATerminal)

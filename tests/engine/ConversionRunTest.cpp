@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -331,6 +332,51 @@ TEST_F(Run, StartDeliversEveryEventOnTheCallersThreadWithoutBlocking)
     EXPECT_EQ(rec.log.size(), 1 + 6 * 2 + 1);
     EXPECT_EQ(rec.counts.written, 6);
     EXPECT_EQ(writtenBmps().size(), 6);
+}
+
+// Without a thread to convert on, the run ends with a failure report, not in
+// std::terminate, whether it runs on the caller's thread or its own.
+TEST_F(Run, NoThreadToConvertOnEndsTheRunWithAFailure)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", TestPng(2));
+    for (const bool async : {false, true}) {
+        ConversionRun run(settings);
+        ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+        const int status = ExitStatusWithoutThreads([&] {
+            RunLog rec;
+            Record(run, rec);
+            if (async) {
+                run.start();
+                if (run.isRunning())
+                    return 10;
+                QCoreApplication::processEvents();
+            } else {
+                run.exec();
+            }
+            if (rec.log != QStringList{"started 2", "failed 0", "finished"})
+                return 11;
+            if (rec.counts.failed != 1 || rec.counts.written != 0 || rec.messages.value(0).isEmpty())
+                return 12;
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << (async ? "start()" : "exec()");
+        EXPECT_TRUE(writtenBmps().isEmpty());
+    }
+}
+
+TEST_F(Run, PrepareIsRefusedWhileTheRunGoesOn)
+{
+    for (int i = 0; i < 4; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i));
+    ConversionRun run(settings);
+    ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+    QSignalSpy finished(&run, &ConversionRun::finished);
+    run.start();
+    EXPECT_THROW(run.prepare(), std::logic_error);
+    EXPECT_THROW(run.start(), std::logic_error);
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(run.prepare(), ConversionRun::Preparation::Ready); // and again once it has ended
 }
 
 TEST_F(Run, MissingTargetIsCreatedOnlyAfterYes)

@@ -9,7 +9,10 @@
 #include <QImage>
 
 #include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // PNG bytes of a small image: a gradient seeded by `seed`, half transparent
@@ -49,4 +52,29 @@ inline QByteArray ReadNative(const std::string& path)
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return QByteArray();
     return file.readAll();
+}
+
+// Runs body in a child process that may start no further thread (as an
+// unprivileged user: root is exempt from the limit) and returns the child's
+// exit status: 101 when an exception escaped body, -1 when the child died of
+// a signal (std::terminate, a crash).
+inline int ExitStatusWithoutThreads(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -2;
+    if (child == 0) {
+        const rlimit none{1, 1};
+        if ((::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) || ::setrlimit(RLIMIT_NPROC, &none) != 0)
+            ::_exit(100);
+        try {
+            ::_exit(body());
+        } catch (...) {
+            ::_exit(101); // an error that escaped the code under test
+        }
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
