@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <functional>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ struct Outcome {
 // English unless the arguments or extra say otherwise, and with its own
 // config folder so a user's language settings cannot leak in.
 Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {},
-               const std::function<void()>& inChild = {})
+               const std::function<void()>& inChild = {}, const QByteArray& input = {})
 {
     static const TempDir config;
     QProcess process;
@@ -49,6 +50,7 @@ Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {}
     if (inChild)
         process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(VEXELTO_CLI_PATH), args);
+    process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {};
@@ -195,6 +197,64 @@ TEST_F(Cli, NoThreadToConvertOnExitsOneWithAMessage)
     EXPECT_TRUE(Bmps(out.path()).isEmpty());
 }
 
+QMap<QString, QByteArray> Contents(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : Bmps(folder)) {
+        QFile file(folder + "/" + name);
+        files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return files;
+}
+
+// For splitting the work with other tools: the same bytes as a folder run,
+// from a list in a file, or NUL-separated on standard input.
+TEST_F(Cli, FilesFromAListGiveTheSameBytesAsAFolderRun)
+{
+    for (int i = 0; i < 4; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i, i % 2 == 0));
+    const QStringList options{"-q", "-d", "8", "-b", "#102030"};
+    Outcome r = RunCli(options + QStringList{src.path(), out.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QMap<QString, QByteArray> fromFolder = Contents(out.path());
+    ASSERT_EQ(fromFolder.size(), 4);
+
+    TempDir lists, byLines, byNul;
+    const QString list = lists.write("list.txt", (src.file("f0.png") + "\n" + src.file("f1.png") + "\n\n" +
+                                                  src.file("./f2.png") + "\n" + src.file("f3.png")).toUtf8());
+    r = RunCli(options + QStringList{"--files-from", list, byLines.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Contents(byLines.path()), fromFolder);
+
+    QByteArray nulList;
+    for (int i = 3; i >= 0; --i)
+        nulList += src.file(QStringLiteral("f%1.png").arg(i)).toUtf8() + '\0';
+    r = RunCli(options + QStringList{"-0", "--files-from", "-", byNul.path()}, {}, {}, nulList);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Contents(byNul.path()), fromFolder);
+}
+
+TEST_F(Cli, FilesFromAListGoToTheirOwnSubDirAndKeepTheirBytes)
+{
+    src.write("one/a.png", TestPng(1));
+    src.write("two/b.png", TestPng(2));
+    const QByteArray latin1Name = src.file("two/").toUtf8() + "caf\xE9.png";
+    const int fd = ::open(latin1Name.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray png = TestPng(3);
+    ASSERT_EQ(::write(fd, png.constData(), std::size_t(png.size())), png.size());
+    ::close(fd);
+    const QByteArray list = src.file("one/a.png").toUtf8() + "\n" + src.file("two/b.png").toUtf8() + "\n" + latin1Name;
+
+    const Outcome r = RunCli({"-y", "--files-from", "-", out.file("%SubDir%")}, {}, {}, list);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Bmps(out.file("one")), QStringList{"a.bmp"});
+    EXPECT_TRUE(QFileInfo(out.file("two/b.bmp")).isFile());
+    EXPECT_EQ(::access((out.file("two/").toUtf8() + "caf\xE9.bmp").constData(), F_OK), 0);
+    EXPECT_TRUE(r.out.contains(src.file(QStringLiteral("two/caf\uFFFD.png")))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("3 images converted!\n")) << r.out.toStdString();
+}
+
 TEST_F(Cli, MissingTargetNeedsYesWithoutATerminal)
 {
     src.write("a.png", TestPng(1));
@@ -222,7 +282,7 @@ TEST_F(Cli, BadUsageExitsTwoWithAPointerToHelp)
 {
     const QList<QStringList> cases{
         {}, {"-d", "16", src.path()}, {"--nope", src.path()}, {src.path(), out.path(), "extra"},
-        {"-j", "0", src.path()}, {out.file("missing")},
+        {"-j", "0", src.path()}, {out.file("missing")}, {"--files-from", out.file("missing.txt"), out.path()},
     };
     for (const QStringList& args : cases) {
         const Outcome r = RunCli(args);

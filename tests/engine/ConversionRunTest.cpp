@@ -1,5 +1,6 @@
 #include "engine/ConversionRun.h"
 
+#include "engine/GivenFiles.h"
 #include "engine/ImageFileSteps.h"
 #include "engine/RunTexts.h"
 #include "RunFixtures.h"
@@ -399,6 +400,49 @@ TEST_F(Run, MissingTargetIsCreatedOnlyAfterYes)
             EXPECT_TRUE(QFileInfo::exists(target + "/a.bmp"));
         }
     }
+}
+
+// A given list: each file goes to its own "%SubDir%" target, and each missing
+// target is asked about once.
+TEST_F(Run, GivenFilesGoEachToTheTargetOfItsOwnFolder)
+{
+    src.write("one/a.png", TestPng(1));
+    src.write("one/b.png", TestPng(2));
+    src.write("two/a.png", TestPng(3));
+    settings.fileList = std::vector<std::string>{src.file("one/a.png").toStdString(),
+                                                 src.file("two/./a.png").toStdString(),
+                                                 src.file("two/../one//b.png").toStdString()};
+    settings.bmpFolder = out.file("%SubDir%");
+    ConversionRun run(settings);
+    QStringList asked;
+    run.setConfirmCreate([&](const QString&, const QString& target) {
+        asked << target;
+        return true;
+    });
+    ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+    EXPECT_EQ(asked, (QStringList{out.file("one"), out.file("two")}));
+    EXPECT_EQ(run.files(), (QStringList{src.file("one/a.png"), src.file("two/a.png"), src.file("one/b.png")}));
+    EXPECT_EQ(run.exec().written, 3);
+    EXPECT_EQ(QDir(out.file("two")).entryList(QDir::Files), QStringList{"a.bmp"});
+    EXPECT_EQ(QDir(out.file("one")).entryList(QDir::Files), (QStringList{"a.bmp", "b.bmp"}));
+}
+
+TEST(GivenFiles, PathsAreMadeAbsoluteAndCleanedAsBytes)
+{
+    const struct {
+        const char* path;
+        const char* cleaned;
+    } cases[] = {
+        {"a.png", "/cur/dir/a.png"},        {"./sub//a.png", "/cur/dir/sub/a.png"},
+        {"../a.png", "/cur/a.png"},         {"/x/./y/../z.png", "/x/z.png"},
+        {"/../a.png", "/a.png"},            {"caf\xE9/a.png", "/cur/dir/caf\xE9/a.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AbsoluteCleanPath(c.path, "/cur/dir"), c.cleaned) << c.path;
+    EXPECT_EQ(AbsoluteCleanPath("../a.png", ""), "../a.png"); // no current folder known
+    EXPECT_EQ(FolderOf("/x/a.png"), "/x");
+    EXPECT_EQ(FolderOf("/a.png"), "/");
+    EXPECT_EQ(FolderOf("a.png"), ".");
 }
 
 TEST_F(Run, EmptyMaskListDoesNothingAndEmptyTargetRaises)
