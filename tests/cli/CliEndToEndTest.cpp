@@ -1,5 +1,6 @@
 #include "common/TempDir.h"
 #include "common/TestImages.h"
+#include "imaging/Imaging.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,19 @@ TEST_F(Cli, FilesFromAListGoToTheirOwnSubDirAndKeepTheirBytes)
     EXPECT_EQ(::access((out.file("two/").toUtf8() + "caf\xE9.bmp").constData(), F_OK), 0);
     EXPECT_TRUE(r.out.contains(src.file(QStringLiteral("two/caf\uFFFD.png")))) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith("3 images converted!\n")) << r.out.toStdString();
+}
+
+// With room for one image at a time, every file waits for the one before it
+// to give its memory back: a run that forgot to would wait for ever (and the
+// test's time limit would end it).
+TEST_F(Cli, MemoryForJustOneImageStillConvertsEveryFile)
+{
+    for (int i = 0; i < 6; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i));
+    const std::uint64_t oneImage = vexelto::imaging::ConversionPeakBytes(5, 4, vexelto::imaging::PixelFormat::pf24bit);
+    const Outcome r = RunCli({"-q", "-j", "4", "--max-memory", QString::number(oneImage + 1), src.path(), out.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Bmps(out.path()).size(), 6);
 }
 
 TEST_F(Cli, MissingTargetNeedsYesWithoutATerminal)
