@@ -252,28 +252,29 @@ TEST_F(Run, NamesThatAreNotUtf8AreConvertedUnderTheirOwnBytes)
     EXPECT_EQ(bmp, ReadAll(out.file("plain.bmp"))); // the same picture, so the right file was read
 }
 
-TEST_F(Run, FailedWriteKeepsTheOldBmpAndLeavesNoPartialFile)
+TEST_F(Run, FailedWriteIsReportedAndLeavesNoPartialFile)
 {
     src.write("a.png", TestPng(1));
     src.write("b.png", TestPng(2));
     // A folder in the way of b.bmp makes the write fail even for root.
     out.write("b.bmp/old.bmp", "old contents");
-    RunLog rec = runToEnd();
-    RunCounts counts = rec.counts;
-    EXPECT_EQ(counts.written, 1);
-    EXPECT_EQ(counts.failed, 1);
+    const RunLog rec = runToEnd();
+    EXPECT_EQ(rec.counts.written, 1);
+    EXPECT_EQ(rec.counts.failed, 1);
     ASSERT_EQ(rec.messages.size(), 1);
     EXPECT_TRUE(rec.messages[0].contains("b.bmp")) << rec.messages[0].toStdString();
     EXPECT_EQ(ReadAll(out.file("b.bmp/old.bmp")), "old contents");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bmp"});
+}
 
+TEST_F(Run, FailedWriteIntoAReadOnlyFolderKeepsTheOldBmp)
+{
     if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    QDir(out.path()).removeRecursively();
-    QDir().mkpath(out.path());
+        GTEST_SKIP() << "root writes into read-only folders, so the write cannot fail";
+    src.write("a.png", TestPng(1));
     out.write("a.bmp", "old contents");
     QFile::setPermissions(out.path(), QFile::ReadOwner | QFile::ExeOwner);
-    counts = runToEnd().counts;
+    const RunCounts counts = runToEnd().counts;
     QFile::setPermissions(out.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(counts.failed, 1);
     EXPECT_EQ(ReadAll(out.file("a.bmp")), "old contents");
