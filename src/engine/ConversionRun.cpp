@@ -164,8 +164,11 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
         return m_refusals[qsizetype(i)].isEmpty() ? EstimatePeakBytes(m_sources[i], options.format) : 0;
     };
     auto work = [&](std::size_t i) {
-        return m_refusals[qsizetype(i)].isEmpty() ? ConvertForRun(m_sources[i], options)
-                                                  : JobOutcome{JobOutcome::Kind::Skipped};
+        if (m_refusals[qsizetype(i)].isEmpty())
+            return ConvertForRun(m_sources[i], options);
+        JobOutcome refused;
+        refused.kind = JobOutcome::Kind::Skipped;
+        return refused;
     };
     std::optional<OrderedPipeline> pipeline;
     try {

@@ -48,25 +48,25 @@ bool MatchesMask(const QString& name, const QString& mask)
 
 namespace {
 
-// Case-insensitive order; names that differ only in case, and then names that
-// show alike but differ in bytes, in a fixed order.
+// A file name as shown and as the file system's bytes.
 struct ShownName {
     QString text;
     std::string bytes;
 };
 
-bool ShowsBefore(const QString& a, const QString& b)
+// The order of a case-insensitive folder; names that differ only in case, and
+// then names shown alike that differ in bytes, in a fixed order.
+bool operator<(const ShownName& a, const ShownName& b)
 {
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
+    const int folded = QString::compare(a.text, b.text, Qt::CaseInsensitive);
+    if (folded != 0)
+        return folded < 0;
+    if (a.text != b.text)
+        return a.text < b.text;
+    return a.bytes < b.bytes;
 }
 
 } // namespace
-
-void SortNamesCaseInsensitively(QStringList& names)
-{
-    std::sort(names.begin(), names.end(), ShowsBefore);
-}
 
 void CollectMatchingFiles(const QString& folder, const QString& mask, std::vector<std::string>& list)
 {
@@ -84,11 +84,7 @@ void CollectMatchingFiles(const QString& folder, const QString& mask, std::vecto
         if (MatchesMask(shown, nameMask))
             names.push_back({std::move(shown), std::move(entry)});
     }
-    std::sort(names.begin(), names.end(), [](const ShownName& a, const ShownName& b) {
-        if (a.text != b.text)
-            return ShowsBefore(a.text, b.text);
-        return a.bytes < b.bytes;
-    });
+    std::sort(names.begin(), names.end());
     // searchFolder is empty or ends in "/": joining is appending.
     for (const ShownName& name : names)
         list.push_back(nativeFolder + name.bytes);

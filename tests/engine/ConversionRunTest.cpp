@@ -128,7 +128,7 @@ TEST_F(Run, DifferentSourcesWithOneOutputNameAreRefusedAfterTheFirst)
     EXPECT_EQ(rec.counts.refused, 3);
     EXPECT_EQ(rec.counts.skipped, 0);
     ASSERT_EQ(rec.reasons.size(), 3);
-    for (const QString& name : {"a.PNG", "b.png"})
+    for (const char* name : {"a.PNG", "b.png"})
         EXPECT_TRUE(rec.reasons.join('\n').contains(src.file(name))) << rec.reasons.join('\n').toStdString();
     EXPECT_TRUE(rec.reasons[0].contains(out.file("a.bmp"))) << rec.reasons[0].toStdString();
     const std::vector<std::uint8_t> first = imaging::ConvertPngToBmp(src.file("a.PNG").toStdString(), settings.options);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace vexelto;
 
 namespace {
@@ -88,11 +90,19 @@ TEST_F(CollectFiles, AbsoluteMaskIsSearchedInItsOwnFolder)
               std::vector<std::string>{other.file("q.png").toStdString()});
 }
 
-TEST(SortNames, CaseInsensitiveWithStableTieBreak)
+// Names that differ only in case, and then names shown alike (bytes that are
+// not UTF-8), still come in a fixed order.
+TEST(CollectFileList, SortsCaseInsensitivelyWithAFixedOrderForTies)
 {
-    QStringList names{"b", "B", "a", "C", "_x", "A"};
-    SortNamesCaseInsensitively(names);
-    EXPECT_EQ(names, (QStringList{"_x", "A", "a", "B", "b", "C"}));
+    TempDir dir;
+    for (const char* name : {"b", "B", "a", "C", "_x", "A", "\xFF.x", "\xFE.x"}) {
+        const std::string path = dir.path().toStdString() + "/" + name;
+        std::fclose(std::fopen(path.c_str(), "w"));
+    }
+    std::vector<std::string> names;
+    for (const std::string& path : CollectFileList(dir.path(), "*"))
+        names.push_back(path.substr(path.find_last_of('/') + 1));
+    EXPECT_EQ(names, (std::vector<std::string>{"_x", "A", "a", "B", "b", "C", "\xFE.x", "\xFF.x"}));
 }
 
 } // namespace
