@@ -1,7 +1,6 @@
 #include "engine/ConversionRun.h"
 
 #include "engine/FileCollection.h"
-#include "engine/GivenFiles.h"
 #include "engine/ImageFileSteps.h"
 #include "engine/NativePath.h"
 #include "engine/OutputRefusals.h"

@@ -1,6 +1,5 @@
 #include "engine/OutputRefusals.h"
 
-#include "engine/GivenFiles.h"
 #include "engine/NativePath.h"
 #include "engine/RunTexts.h"
 #include "platform/FileSystem.h"

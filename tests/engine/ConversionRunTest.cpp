@@ -1,7 +1,7 @@
 #include "engine/ConversionRun.h"
 
-#include "engine/GivenFiles.h"
 #include "engine/ImageFileSteps.h"
+#include "engine/NativePath.h"
 #include "engine/RunTexts.h"
 #include "RunFixtures.h"
 #include "support/PathUtils.h"
@@ -428,7 +428,7 @@ TEST_F(Run, GivenFilesGoEachToTheTargetOfItsOwnFolder)
     EXPECT_EQ(QDir(out.file("one")).entryList(QDir::Files), (QStringList{"a.bmp", "b.bmp"}));
 }
 
-TEST(GivenFiles, PathsAreMadeAbsoluteAndCleanedAsBytes)
+TEST(NativePath, PathsAreMadeAbsoluteAndCleanedAsBytes)
 {
     const struct {
         const char* path;

@@ -1,4 +1,4 @@
-#include "engine/GivenFiles.h"
+#include "engine/NativePath.h"
 
 #include <vector>
 
