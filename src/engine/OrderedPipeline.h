@@ -29,13 +29,16 @@ struct JobOutcome {
 // in index order, and a job may always start when nothing else is held, so the
 // next outcome the caller waits for can never be starved by later ones. Jobs
 // also run at most two per worker ahead of the caller, so a slow caller (a slow
-// disk) does not make finished files pile up to the whole budget.
+// disk) does not make finished files pile up to the whole budget. Whatever a
+// job throws becomes its Failed outcome.
 class OrderedPipeline {
 public:
     using Estimate = std::function<std::uint64_t(std::size_t index)>;
     using Work = std::function<JobOutcome(std::size_t index)>;
 
     // cancel is polled while waiting, so it may be set from a signal handler.
+    // Runs on as many of the workers as the system grants; throws
+    // std::system_error when it grants not even one thread.
     OrderedPipeline(std::size_t count, unsigned workers, std::uint64_t budget, Estimate estimate,
                     Work work, const std::atomic<bool>& cancel);
     ~OrderedPipeline();
