@@ -3,6 +3,9 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <functional>
+#include <utility>
+
 namespace vexelto {
 
 namespace {
@@ -44,24 +47,112 @@ std::optional<std::uint64_t> ParseByteCount(const QString& text)
     return number << shift;
 }
 
+namespace {
+
+// An option with a value: how the value is stored, or why it is refused.
+struct ValueOption {
+    QCommandLineOption option;
+    std::function<QString(const QString& value, CliOptions& options)> apply; // the error, or empty
+};
+
+template <typename T>
+QString Pick(const QString& value, std::initializer_list<std::pair<const char*, T>> choices, T& into,
+             const char* option, const char* expected)
+{
+    for (const auto& [name, choice] : choices)
+        if (value == QLatin1String(name)) {
+            into = choice;
+            return QString();
+        }
+    return Invalid(option, value, expected);
+}
+
+QList<ValueOption> ValueOptions()
+{
+    using imaging::PixelFormat;
+    return {
+        {{{"m", "masks"}, {}, "MASKS"},
+         [](const QString& v, CliOptions& o) {
+             o.masks = v;
+             return v.isEmpty() ? QStringLiteral("the mask list is empty") : QString();
+         }},
+        {{{"b", "background"}, {}, "COLOR"},
+         [](const QString& v, CliOptions& o) {
+             const auto color = ParseColor(v);
+             o.background = color.value_or(o.background);
+             return color ? QString() : Invalid("--background", v, "#RRGGBB");
+         }},
+        {{{"d", "depth"}, {}, "BITS"},
+         [](const QString& v, CliOptions& o) {
+             return Pick(v, {{"8", PixelFormat::pf8bit}, {"24", PixelFormat::pf24bit}, {"32", PixelFormat::pf32bit}},
+                         o.format, "--depth", "8, 24 or 32");
+         }},
+        {{{"j", "jobs"}, {}, "N"},
+         [](const QString& v, CliOptions& o) {
+             bool ok = false;
+             o.jobs = v.toUInt(&ok);
+             return ok && o.jobs >= 1 && o.jobs <= maxJobs ? QString()
+                                                             : Invalid("--jobs", v, QStringLiteral("1 to %1").arg(maxJobs));
+         }},
+        {{"dither", {}, "KIND"},
+         [](const QString& v, CliOptions& o) {
+             return Pick(v, {{"fs", imaging::Dither::FloydSteinberg}, {"none", imaging::Dither::None}}, o.dither,
+                         "--dither", "fs or none");
+         }},
+        {{"max-memory", {}, "BYTES"},
+         [](const QString& v, CliOptions& o) {
+             const auto bytes = ParseByteCount(v);
+             o.maxMemory = bytes.value_or(o.maxMemory);
+             return bytes ? QString() : Invalid("--max-memory", v, "a number of bytes, K, M or G");
+         }},
+        {{"lang", {}, "CODE"}, [](const QString& v, CliOptions& o) { o.language = v; return QString(); }},
+        {{"files-from", {}, "FILE"},
+         [](const QString& v, CliOptions& o) {
+             o.filesFrom = v;
+             return v.isEmpty() ? QStringLiteral("--files-from needs a file name, or - for standard input") : QString();
+         }},
+    };
+}
+
+// The positional arguments: PNG_FOLDER [BMP_FOLDER], or BMP_FOLDER alone
+// after --files-from.
+QString TakeFolders(const QStringList& folders, CliOptions& options)
+{
+    const bool fromList = !options.filesFrom.isEmpty();
+    const qsizetype most = fromList ? 1 : 2;
+    if (folders.isEmpty())
+        return fromList ? QStringLiteral("missing BMP_FOLDER") : QStringLiteral("missing PNG_FOLDER");
+    if (folders.size() > most)
+        return QStringLiteral("too many arguments: '%1'").arg(folders.at(most));
+    if (fromList) {
+        options.bmpFolder = folders.at(0);
+        return options.bmpFolder.isEmpty() ? QStringLiteral("BMP_FOLDER is empty") : QString();
+    }
+    options.pngFolder = folders.at(0);
+    options.bmpFolder = folders.value(1);
+    return options.pngFolder.isEmpty() ? QStringLiteral("PNG_FOLDER is empty") : QString();
+}
+
+} // namespace
+
 CliParse ParseCliArguments(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    const QCommandLineOption masks({"m", "masks"}, {}, "MASKS");
-    const QCommandLineOption background({"b", "background"}, {}, "COLOR");
-    const QCommandLineOption depth({"d", "depth"}, {}, "BITS");
-    const QCommandLineOption jobs({"j", "jobs"}, {}, "N");
-    const QCommandLineOption dither("dither", {}, "KIND");
-    const QCommandLineOption yes(QStringList{"y", "yes"});
-    const QCommandLineOption keepGoing("keep-going");
-    const QCommandLineOption lang("lang", {}, "CODE");
-    const QCommandLineOption maxMemory("max-memory", {}, "BYTES");
-    const QCommandLineOption quiet(QStringList{"q", "quiet"});
+    const QList<ValueOption> valueOptions = ValueOptions();
+    for (const ValueOption& v : valueOptions)
+        parser.addOption(v.option);
+    const std::pair<QCommandLineOption, bool CliOptions::*> flags[] = {
+        {QCommandLineOption(QStringList{"y", "yes"}), &CliOptions::yes},
+        {QCommandLineOption("keep-going"), &CliOptions::keepGoing},
+        {QCommandLineOption(QStringList{"q", "quiet"}), &CliOptions::quiet},
+        {QCommandLineOption(QStringList{"0", "null"}), &CliOptions::nullSeparated},
+    };
+    for (const auto& [option, field] : flags)
+        parser.addOption(option);
     const QCommandLineOption version("version");
     const QCommandLineOption help(QStringList{"h", "help"});
-    parser.addOptions({masks, background, depth, jobs, dither, yes, keepGoing, lang, maxMemory, quiet,
-                       version, help});
+    parser.addOptions({version, help});
 
     CliParse result;
     if (!parser.parse(arguments)) {
@@ -69,94 +160,28 @@ CliParse ParseCliArguments(const QStringList& arguments)
         return result;
     }
     CliOptions options;
-    if (parser.isSet(help)) {
-        options.action = CliOptions::Action::ShowHelp;
+    if (parser.isSet(help) || parser.isSet(version)) {
+        options.action = parser.isSet(help) ? CliOptions::Action::ShowHelp : CliOptions::Action::ShowVersion;
         result.options = options;
         return result;
     }
-    if (parser.isSet(version)) {
-        options.action = CliOptions::Action::ShowVersion;
+    for (const ValueOption& v : valueOptions) {
+        if (!parser.isSet(v.option))
+            continue;
+        result.error = v.apply(parser.value(v.option), options);
+        if (!result.error.isEmpty())
+            return result;
+    }
+    for (const auto& [option, field] : flags)
+        options.*field = parser.isSet(option);
+    if (!options.filesFrom.isEmpty() && parser.isSet(QStringLiteral("masks")))
+        result.error = QStringLiteral("--masks cannot be used with --files-from");
+    else if (options.filesFrom.isEmpty() && options.nullSeparated)
+        result.error = QStringLiteral("--null needs --files-from");
+    else
+        result.error = TakeFolders(parser.positionalArguments(), options);
+    if (result.error.isEmpty())
         result.options = options;
-        return result;
-    }
-
-    if (parser.isSet(masks)) {
-        options.masks = parser.value(masks);
-        if (options.masks.isEmpty()) {
-            result.error = QStringLiteral("the mask list is empty");
-            return result;
-        }
-    }
-    if (parser.isSet(background)) {
-        const auto color = ParseColor(parser.value(background));
-        if (!color) {
-            result.error = Invalid("--background", parser.value(background), "#RRGGBB");
-            return result;
-        }
-        options.background = *color;
-    }
-    if (parser.isSet(depth)) {
-        const QString bits = parser.value(depth);
-        if (bits == u"8")
-            options.format = imaging::PixelFormat::pf8bit;
-        else if (bits == u"24")
-            options.format = imaging::PixelFormat::pf24bit;
-        else if (bits == u"32")
-            options.format = imaging::PixelFormat::pf32bit;
-        else {
-            result.error = Invalid("--depth", bits, "8, 24 or 32");
-            return result;
-        }
-    }
-    if (parser.isSet(jobs)) {
-        bool ok = false;
-        const uint n = parser.value(jobs).toUInt(&ok);
-        if (!ok || n == 0 || n > maxJobs) {
-            result.error = Invalid("--jobs", parser.value(jobs), QStringLiteral("1 to %1").arg(maxJobs));
-            return result;
-        }
-        options.jobs = n;
-    }
-    if (parser.isSet(dither)) {
-        const QString kind = parser.value(dither);
-        if (kind == u"fs")
-            options.dither = imaging::Dither::FloydSteinberg;
-        else if (kind == u"none")
-            options.dither = imaging::Dither::None;
-        else {
-            result.error = Invalid("--dither", kind, "fs or none");
-            return result;
-        }
-    }
-    if (parser.isSet(maxMemory)) {
-        const auto bytes = ParseByteCount(parser.value(maxMemory));
-        if (!bytes) {
-            result.error = Invalid("--max-memory", parser.value(maxMemory), "a number of bytes, K, M or G");
-            return result;
-        }
-        options.maxMemory = *bytes;
-    }
-    options.language = parser.value(lang);
-    options.yes = parser.isSet(yes);
-    options.keepGoing = parser.isSet(keepGoing);
-    options.quiet = parser.isSet(quiet);
-
-    const QStringList folders = parser.positionalArguments();
-    if (folders.isEmpty()) {
-        result.error = QStringLiteral("missing PNG_FOLDER");
-        return result;
-    }
-    if (folders.size() > 2) {
-        result.error = QStringLiteral("too many arguments: '%1'").arg(folders.at(2));
-        return result;
-    }
-    options.pngFolder = folders.at(0);
-    options.bmpFolder = folders.size() > 1 ? folders.at(1) : QString();
-    if (options.pngFolder.isEmpty()) {
-        result.error = QStringLiteral("PNG_FOLDER is empty");
-        return result;
-    }
-    result.options = options;
     return result;
 }
 
@@ -164,13 +189,20 @@ QString CliHelpText()
 {
     return QStringLiteral(
         "Usage: vexelto-cli [options] PNG_FOLDER [BMP_FOLDER]\n"
+        "       vexelto-cli [options] --files-from FILE BMP_FOLDER\n"
         "Converts the PNG images in PNG_FOLDER that match the masks into BMP files in\n"
         "BMP_FOLDER (default: PNG_FOLDER). \"%SubDir%\" in BMP_FOLDER stands for the last\n"
         "component of PNG_FOLDER. Existing BMP files are overwritten.\n"
+        "With --files-from, converts exactly the files listed in FILE into BMP_FOLDER;\n"
+        "\"%SubDir%\" then stands for each file's own folder name.\n"
         "\n"
         "Options:\n"
         "  -m, --masks MASKS       file names or masks (* and ?, any letter case),\n"
         "                          separated by \";\" (default: *.png)\n"
+        "      --files-from FILE   convert the files listed in FILE (- for standard\n"
+        "                          input), one path per line\n"
+        "  -0, --null              paths in FILE end with a NUL byte, not a line break\n"
+        "                          (as find -print0 writes them)\n"
         "  -b, --background COLOR  colour under transparent pixels, #RRGGBB\n"
         "                          (default: #808080)\n"
         "  -d, --depth 8|24|32     bits per pixel of the BMP files (default: 24)\n"
@@ -187,8 +219,11 @@ QString CliHelpText()
         "      --version           print the version and exit\n"
         "  -h, --help              print this help and exit\n"
         "\n"
-        "Exit status: 0 all files converted or none matched, 1 a file failed or\n"
-        "BMP_FOLDER could not be made, 2 wrong usage, 130 interrupted.\n");
+        "A file whose BMP file would replace one made from another file of the run,\n"
+        "or a file of the run itself, is not written.\n"
+        "\n"
+        "Exit status: 0 all files converted or none matched, 1 a file failed or was\n"
+        "not written, or BMP_FOLDER could not be made, 2 wrong usage, 130 interrupted.\n");
 }
 
 } // namespace vexelto

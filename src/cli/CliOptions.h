@@ -12,7 +12,7 @@ namespace vexelto {
 struct CliOptions {
     enum class Action { Convert, ShowHelp, ShowVersion };
     Action action = Action::Convert;
-    QString pngFolder;
+    QString pngFolder; // empty with filesFrom
     QString bmpFolder; // empty: the PNG folder
     QString masks = QStringLiteral("*.png");
     std::uint32_t background = 0x808080; // 0x00BBGGRR
@@ -21,6 +21,8 @@ struct CliOptions {
     unsigned jobs = 0; // 0: one per core
     std::uint64_t maxMemory = std::uint64_t{2} << 30;
     QString language; // empty: from the environment
+    QString filesFrom;  // the file list to convert ("-": standard input); empty: the masks
+    bool nullSeparated = false; // the list's paths end with NUL bytes, not line breaks
     bool yes = false;
     bool keepGoing = false;
     bool quiet = false;

@@ -3,6 +3,7 @@
 #include "engine/ConversionRun.h"
 #include "engine/RunTexts.h"
 #include "cli/CliOptions.h"
+#include "cli/FileList.h"
 #include "platform/Terminal.h"
 #include "localization/LanguageSelection.h"
 #include "localization/Translation.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <variant>
 
 namespace vexelto {
 
@@ -114,25 +116,41 @@ bool AskOnTerminal(const QString& question)
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-int Convert(const CliOptions& options)
+// The run's settings, or the exit status of an error already reported.
+std::variant<RunSettings, int> SettingsFor(const CliOptions& options)
 {
-    const QString pngFolder = QDir::cleanPath(QDir::current().absoluteFilePath(options.pngFolder));
-    if (!FolderExists(pngFolder))
-        return UsageError(QStringLiteral("PNG folder not found: %1").arg(options.pngFolder));
-
     RunSettings settings;
-    settings.maskList = options.masks;
-    settings.pngFolder = pngFolder;
-    settings.bmpFolder = options.bmpFolder.isEmpty() ? pngFolder : options.bmpFolder;
     settings.options.background = options.background;
     settings.options.format = options.format;
     settings.options.dither = options.dither;
     settings.options.memoryLimit = options.maxMemory;
     settings.jobs = options.jobs;
     settings.keepGoing = options.keepGoing;
+    if (!options.filesFrom.isEmpty()) {
+        const auto text = ReadFileListText(options.filesFrom);
+        if (!text)
+            return UsageError(QStringLiteral("cannot read the file list %1").arg(options.filesFrom));
+        settings.fileList = SplitFileList(*text, options.nullSeparated);
+        settings.bmpFolder = options.bmpFolder;
+        return settings;
+    }
+    const QString pngFolder = QDir::cleanPath(QDir::current().absoluteFilePath(options.pngFolder));
+    if (!FolderExists(pngFolder))
+        return UsageError(QStringLiteral("PNG folder not found: %1").arg(options.pngFolder));
+    settings.maskList = options.masks;
+    settings.pngFolder = pngFolder;
+    settings.bmpFolder = options.bmpFolder.isEmpty() ? pngFolder : options.bmpFolder;
+    return settings;
+}
 
-    ConversionRun run(settings);
-    const bool canAsk = IsTerminal(stdin) && IsTerminal(stderr);
+int Convert(const CliOptions& options)
+{
+    auto settings = SettingsFor(options);
+    if (const int* status = std::get_if<int>(&settings))
+        return *status;
+    ConversionRun run(std::get<RunSettings>(settings));
+    // Standard input that held the file list cannot answer a question.
+    const bool canAsk = options.filesFrom != u"-" && IsTerminal(stdin) && IsTerminal(stderr);
     run.setConfirmCreate([&](const QString& question, const QString&) {
         if (options.yes)
             return true;
@@ -209,7 +227,7 @@ int Convert(const CliOptions& options)
         PrintError(QStringLiteral("interrupted"));
         return exitInterrupted;
     }
-    return counts.failed > 0 ? exitFailed : exitOk;
+    return counts.failed > 0 || counts.refused > 0 ? exitFailed : exitOk;
 }
 
 } // namespace

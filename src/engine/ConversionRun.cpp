@@ -2,14 +2,17 @@
 
 #include "engine/FileCollection.h"
 #include "engine/ImageFileSteps.h"
-#include "engine/OrderedPipeline.h"
+#include "engine/NativePath.h"
+#include "engine/OutputRefusals.h"
 #include "engine/ResolveSubDir.h"
 #include "engine/RunTexts.h"
+#include "platform/FileSystem.h"
 #include "support/PathUtils.h"
 
 #include <QMetaObject>
 #include <QThread>
 #include <stdexcept>
+#include <system_error>
 
 namespace vexelto {
 
@@ -27,18 +30,61 @@ ConversionRun::~ConversionRun()
 
 ConversionRun::Preparation ConversionRun::prepare()
 {
+    if (m_running)
+        throw std::logic_error("ConversionRun::prepare: the run is going on");
+    m_prepared = false;
+    if (m_settings.fileList) {
+        std::vector<std::string> sources;
+        QStringList targets;
+        const std::string currentFolder = CurrentFolder();
+        for (const std::string& path : *m_settings.fileList) {
+            sources.push_back(AbsoluteCleanPath(path, currentFolder));
+            targets.append(ResolveSubDir(m_settings.bmpFolder, DisplayPath(FolderOf(sources.back()))));
+        }
+        QStringList checked;
+        for (const QString& target : std::as_const(targets)) {
+            if (checked.contains(target))
+                continue;
+            checked.append(target);
+            if (const auto refused = ensureTarget(target))
+                return *refused;
+        }
+        adoptFileList(std::move(sources), targets);
+        return Preparation::Ready;
+    }
     if (m_settings.maskList.isEmpty())
         return Preparation::NothingToDo;
-    m_target = ResolveSubDir(m_settings.bmpFolder, m_settings.pngFolder);
-    if (!FolderExists(m_target)) {
-        if (!m_confirm || !m_confirm(CreateTargetQuestion(m_target), m_target))
-            return Preparation::Declined;
-        if (!CreateFolderPath(m_target))
-            return Preparation::TargetNotCreated;
-    }
-    m_files = CollectFileList(m_settings.pngFolder, m_settings.maskList);
-    m_prepared = true;
+    if (const auto refused = ensureTarget(ResolveSubDir(m_settings.bmpFolder, m_settings.pngFolder)))
+        return *refused;
+    std::vector<std::string> sources = CollectFileList(m_settings.pngFolder, m_settings.maskList);
+    const QStringList targets(qsizetype(sources.size()), m_target);
+    adoptFileList(std::move(sources), targets);
     return Preparation::Ready;
+}
+
+std::optional<ConversionRun::Preparation> ConversionRun::ensureTarget(const QString& target)
+{
+    m_target = target;
+    if (FolderExists(target))
+        return std::nullopt;
+    if (!m_confirm || !m_confirm(CreateTargetQuestion(target), target))
+        return Preparation::Declined;
+    if (!CreateFolderPath(target))
+        return Preparation::TargetNotCreated;
+    return std::nullopt;
+}
+
+void ConversionRun::adoptFileList(std::vector<std::string> sources, const QStringList& targets)
+{
+    m_sources = std::move(sources);
+    m_files.clear();
+    m_outputs.clear();
+    for (std::size_t i = 0; i < m_sources.size(); ++i) {
+        m_files.append(DisplayPath(m_sources[i]));
+        m_outputs.push_back(OutputPathFor(m_sources[i], NativePath(targets[qsizetype(i)])));
+    }
+    m_refusals = FindRefusedOutputs(m_sources, m_outputs);
+    m_prepared = true;
 }
 
 unsigned ConversionRun::workerCount() const
@@ -48,19 +94,34 @@ unsigned ConversionRun::workerCount() const
     return static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
 }
 
-void ConversionRun::start()
+void ConversionRun::requireIdle(const char* what) const
 {
     if (!m_prepared || m_running || m_committer.joinable())
-        throw std::logic_error("ConversionRun::start: not prepared, or started twice");
-    m_running = true;
+        throw std::logic_error(std::string("ConversionRun::") + what + ": not prepared, or started twice");
+}
+
+void ConversionRun::start()
+{
+    requireIdle("start");
     m_async = true;
-    m_committer = std::thread([this] { commitAll(); });
+    try {
+        m_committer = std::thread([this] { commitAll(); });
+    } catch (const std::system_error& e) {
+        // Ended at once, reported as a run on its own thread would report it.
+        RunCounts counts;
+        counts.listed = static_cast<int>(m_files.size());
+        deliver([this, n = counts.listed] { emit started(n); });
+        failRun(counts, 0, QStringLiteral("cannot start a thread for the run: ") + QString::fromUtf8(e.what()));
+        finish(counts);
+        return;
+    }
+    // Only now: a run without its thread is not running.
+    m_running = true;
 }
 
 RunCounts ConversionRun::exec()
 {
-    if (!m_prepared || m_running || m_committer.joinable())
-        throw std::logic_error("ConversionRun::exec: not prepared, or started twice");
+    requireIdle("exec");
     m_running = true;
     m_async = false;
     commitAll();
@@ -77,67 +138,110 @@ void ConversionRun::deliver(std::function<void()> emitEvent)
 
 void ConversionRun::commitAll()
 {
-    const QStringList files = m_files;
-    const QString target = m_target;
-    const imaging::ConvertOptions options = m_settings.options;
     RunCounts counts;
-    counts.listed = static_cast<int>(files.size());
+    counts.listed = static_cast<int>(m_files.size());
     deliver([this, n = counts.listed] { emit started(n); });
+    int turn = 0;
+    // Nothing may escape: on the run's own thread that would be std::terminate.
+    try {
+        commitFiles(counts, turn);
+    } catch (const std::exception& e) {
+        failRun(counts, turn, QString::fromUtf8(e.what()));
+    } catch (...) {
+        failRun(counts, turn, QStringLiteral("unexpected error"));
+    }
+    finish(counts);
+}
 
-    {
-        OrderedPipeline pipeline(
-            files.size(), workerCount(), options.memoryLimit,
-            [&](std::size_t i) { return EstimatePeakBytes(files[i], options.format); },
-            [&](std::size_t i) { return ConvertForRun(files[i], options); }, m_cancel);
-
-        for (int i = 0; i < counts.listed; ++i) {
-            if (m_cancel.load()) {
-                counts.cancelled = true;
-                break;
-            }
-            deliver([this, i, path = files[i]] { emit converting(i, path); });
-            std::optional<JobOutcome> outcome = pipeline.take(i);
-            if (!outcome) {
-                counts.cancelled = true;
-                break;
-            }
-            QString failure;
-            switch (outcome->kind) {
-            case JobOutcome::Kind::Ready: {
-                const QString output = OutputPathFor(files[i], target);
-                try {
-                    WriteBmp(output, outcome->bytes);
-                    ++counts.written;
-                    deliver([this, i, output] { emit converted(i, output); });
-                } catch (const std::exception& e) {
-                    failure = QString::fromUtf8(e.what());
-                }
-                break;
-            }
-            case JobOutcome::Kind::Skipped:
-                ++counts.skipped;
-                deliver([this, i, reason = SkipReason(outcome->reason)] {
-                    emit skipped(i, SkipReasonText(reason));
-                });
-                break;
-            case JobOutcome::Kind::Failed:
-                failure = QString::fromStdString(outcome->message);
-                break;
-            }
-            outcome.reset();
-            pipeline.release(i);
-            if (!failure.isNull()) {
-                ++counts.failed;
-                deliver([this, i, failure] { emit failed(i, failure); });
-                if (!m_settings.keepGoing) {
-                    counts.stoppedOnError = true;
-                    break;
-                }
-            }
-        }
-        pipeline.stop();
+void ConversionRun::commitFiles(RunCounts& counts, int& turn)
+{
+    if (counts.listed == 0)
+        return;
+    const imaging::ConvertOptions& options = m_settings.options;
+    // A refused file is never read: its turn only reports it.
+    auto estimate = [&](std::size_t i) -> std::uint64_t {
+        return m_refusals[qsizetype(i)].isEmpty() ? EstimatePeakBytes(m_sources[i], options.format) : 0;
+    };
+    auto work = [&](std::size_t i) {
+        if (m_refusals[qsizetype(i)].isEmpty())
+            return ConvertForRun(m_sources[i], options);
+        JobOutcome refused;
+        refused.kind = JobOutcome::Kind::Skipped;
+        return refused;
+    };
+    std::optional<OrderedPipeline> pipeline;
+    try {
+        pipeline.emplace(m_sources.size(), workerCount(), options.memoryLimit, estimate, work, m_cancel);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(std::string("cannot start a thread to convert on: ") + e.what());
     }
 
+    for (turn = 0; turn < counts.listed; ++turn) {
+        const int i = turn;
+        if (m_cancel.load()) {
+            counts.cancelled = true;
+            return;
+        }
+        deliver([this, i, path = m_files[i]] { emit converting(i, path); });
+        std::optional<JobOutcome> outcome = pipeline->take(std::size_t(i));
+        if (!outcome) {
+            counts.cancelled = true;
+            return;
+        }
+        const QString failure = commitOne(i, *outcome, counts);
+        outcome.reset();
+        pipeline->release(std::size_t(i));
+        if (!failure.isNull()) {
+            ++counts.failed;
+            deliver([this, i, failure] { emit failed(i, failure); });
+            if (!m_settings.keepGoing) {
+                counts.stoppedOnError = true;
+                return;
+            }
+        }
+    }
+}
+
+// Writes or reports the outcome of one file; the failure text when it failed.
+QString ConversionRun::commitOne(int i, const JobOutcome& outcome, RunCounts& counts)
+{
+    switch (outcome.kind) {
+    case JobOutcome::Kind::Ready:
+        try {
+            WriteBmp(m_outputs[std::size_t(i)], outcome.bytes);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        ++counts.written;
+        deliver([this, i, output = DisplayPath(m_outputs[std::size_t(i)])] { emit converted(i, output); });
+        return QString();
+    case JobOutcome::Kind::Skipped:
+        if (!m_refusals[i].isEmpty()) {
+            ++counts.refused;
+            deliver([this, i, reason = m_refusals[i]] { emit skipped(i, reason); });
+        } else {
+            ++counts.skipped;
+            deliver([this, i, reason = SkipReason(outcome.reason)] { emit skipped(i, SkipReasonText(reason)); });
+        }
+        return QString();
+    case JobOutcome::Kind::Failed:
+        return QString::fromStdString(outcome.message);
+    }
+    return QString();
+}
+
+// The run cannot go on: reported at the file whose turn it was.
+void ConversionRun::failRun(RunCounts& counts, int turn, const QString& message)
+{
+    if (turn >= counts.listed)
+        return;
+    ++counts.failed;
+    counts.stoppedOnError = true;
+    deliver([this, turn, message] { emit failed(turn, message); });
+}
+
+void ConversionRun::finish(const RunCounts& counts)
+{
     m_counts = counts;
     deliver([this, counts] {
         m_running = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/OrderedPipeline.h"
 #include "imaging/Imaging.h"
 
 #include <QObject>
@@ -8,7 +9,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vexelto {
 
@@ -16,6 +20,12 @@ struct RunSettings {
     QString maskList;   // ";"-separated names or masks
     QString pngFolder;  // searched for the masks
     QString bmpFolder;  // target; may hold "%SubDir%"
+    // When set, exactly these files are converted instead of the masks' matches
+    // in pngFolder: paths in the file system's encoding, relative ones taken
+    // from the current folder. "%SubDir%" then stands for each file's own
+    // folder name, so each file may have a target of its own.
+    std::optional<std::vector<std::string>> fileList;
+    // Fixed for the whole run: workers convert ahead of the file whose turn it is.
     imaging::ConvertOptions options; // options.memoryLimit bounds all workers together
     unsigned jobs = 0;  // worker threads; 0: one per core
     bool keepGoing = false; // report a failing file and go on with the next
@@ -24,18 +34,22 @@ struct RunSettings {
 struct RunCounts {
     int listed = 0;   // entries of the file list
     int written = 0;  // BMP files written
-    int skipped = 0;  // gone or empty when their turn came
+    int skipped = 0;  // gone, empty or not a regular file when their turn came
+    int refused = 0;  // not written: their BMP file would replace another file of the run
     int failed = 0;
     bool cancelled = false;
     bool stoppedOnError = false;
 };
 
 // One batch conversion. prepare() does what comes before the first file
-// (target, question, folder creation, file list) on the calling thread; then
-// start() converts without blocking (events reach this object's thread through
-// its event loop) or exec() converts and returns at the end. Either way files
-// are converted in parallel and written strictly in list order, and the first
-// failure stops the run: earlier files stay written, later ones are not.
+// (target, question, folder creation, file list, refusals) on the calling
+// thread; then start() converts without blocking (events reach this object's
+// thread through its event loop) or exec() converts and returns at the end.
+// Either way files are converted in parallel and written strictly in list
+// order, and the first failure stops the run: earlier files stay written,
+// later ones are not. Every run that starts ends with finished(), also when
+// it cannot convert at all (no thread to convert on): that is reported by
+// failed() at the file whose turn it was.
 class ConversionRun : public QObject {
     Q_OBJECT
 public:
@@ -53,13 +67,21 @@ public:
 
     void setConfirmCreate(ConfirmCreate confirm) { m_confirm = std::move(confirm); }
 
-    // Throws the path helpers' error for an empty target ("Unable to create directory").
+    // Throws the path helpers' error for an empty target ("Unable to create
+    // directory"), and std::logic_error while the run goes on.
     Preparation prepare();
+    // The resolved target folder; with a file list, the last one checked (the
+    // one declined or not created when prepare() did not get Ready).
     QString target() const { return m_target; }
+    // The file list as shown: bytes that are not UTF-8 appear as replacement
+    // characters, so use nativeFiles() to reach the files themselves.
     const QStringList& files() const { return m_files; }
+    // The same list in the file system's encoding.
+    const std::vector<std::string>& nativeFiles() const { return m_sources; }
 
     void start();
     RunCounts exec();
+    // From start() or exec() until finished() has been emitted.
     bool isRunning() const { return m_running; }
 
     // Stops between files; what is written stays written.
@@ -69,12 +91,21 @@ signals:
     void started(int count);
     void converting(int index, const QString& path);
     void converted(int index, const QString& outputPath);
+    // Passed over (gone, empty, not a regular file) or refused (its BMP file
+    // would replace another file of the run); reason is translated.
     void skipped(int index, const QString& reason);
     void failed(int index, const QString& message);
     void finished(const vexelto::RunCounts& counts);
 
 private:
+    std::optional<Preparation> ensureTarget(const QString& target);
+    void adoptFileList(std::vector<std::string> sources, const QStringList& targets);
+    void requireIdle(const char* what) const;
     void commitAll();
+    void commitFiles(RunCounts& counts, int& turn);
+    QString commitOne(int index, const JobOutcome& outcome, RunCounts& counts);
+    void failRun(RunCounts& counts, int turn, const QString& message);
+    void finish(const RunCounts& counts);
     // Emits on this object's thread: at once when running there, else queued.
     void deliver(std::function<void()> emitEvent);
     unsigned workerCount() const;
@@ -83,6 +114,9 @@ private:
     ConfirmCreate m_confirm;
     QString m_target;
     QStringList m_files;
+    std::vector<std::string> m_sources;
+    std::vector<std::string> m_outputs;
+    QStringList m_refusals; // per file: why it is not written, or empty
     bool m_prepared = false;
     bool m_running = false;
     bool m_async = false;

@@ -1,16 +1,17 @@
 #include "engine/FileCollection.h"
 
+#include "engine/NativePath.h"
+#include "platform/FileSystem.h"
 #include "support/PathUtils.h"
 
-#include <QDir>
 #include <algorithm>
 
 namespace vexelto {
 
-bool MatchesMask(const QString& name, const QString& mask)
+namespace {
+
+bool MatchesWildcards(const QString& n, const QString& m)
 {
-    const QString n = name.toCaseFolded();
-    const QString m = mask.toCaseFolded();
     // Greedy matching with one backtrack point: the position after the last "*".
     qsizetype ni = 0, mi = 0, starMi = -1, starNi = 0;
     while (ni < n.size()) {
@@ -32,15 +33,42 @@ bool MatchesMask(const QString& name, const QString& mask)
     return mi == m.size();
 }
 
-void SortNamesCaseInsensitively(QStringList& names)
+} // namespace
+
+bool MatchesMask(const QString& name, const QString& mask)
 {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
-    });
+    const QString n = name.toCaseFolded();
+    const QString m = mask.toCaseFolded();
+    if (MatchesWildcards(n, m))
+        return true;
+    // As on Windows, a final ".*" also matches where a name has no extension:
+    // "*.*" matches every name, "name.*" matches "name" too.
+    return m.endsWith(QLatin1String(".*")) && MatchesWildcards(n, m.chopped(2));
 }
 
-void CollectMatchingFiles(const QString& folder, const QString& mask, QStringList& list)
+namespace {
+
+// A file name as shown and as the file system's bytes.
+struct ShownName {
+    QString text;
+    std::string bytes;
+};
+
+// The order of a case-insensitive folder; names that differ only in case, and
+// then names shown alike that differ in bytes, in a fixed order.
+bool operator<(const ShownName& a, const ShownName& b)
+{
+    const int folded = QString::compare(a.text, b.text, Qt::CaseInsensitive);
+    if (folded != 0)
+        return folded < 0;
+    if (a.text != b.text)
+        return a.text < b.text;
+    return a.bytes < b.bytes;
+}
+
+} // namespace
+
+void CollectMatchingFiles(const QString& folder, const QString& mask, std::vector<std::string>& list)
 {
     const QString pattern = JoinPath(folder, mask, QString());
     const qsizetype cut = pattern.lastIndexOf(u'/');
@@ -49,22 +77,22 @@ void CollectMatchingFiles(const QString& folder, const QString& mask, QStringLis
     if (nameMask.isEmpty())
         return;
 
-    // Without QDir::System: a FIFO or device named like an image would block
-    // or never end when read.
-    const QDir dir(searchFolder.isEmpty() ? QStringLiteral(".") : searchFolder);
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
-    QStringList names;
-    for (const QString& entry : entries)
-        if (IsRealEntryName(entry) && MatchesMask(entry, nameMask))
-            names.append(entry);
-    SortNamesCaseInsensitively(names);
-    for (const QString& name : std::as_const(names))
-        list.append(JoinPath(searchFolder, name, QString()));
+    const std::string nativeFolder = NativePath(searchFolder);
+    std::vector<ShownName> names;
+    for (std::string& entry : ListNonFolderEntries(nativeFolder)) {
+        QString shown = DisplayPath(entry);
+        if (MatchesMask(shown, nameMask))
+            names.push_back({std::move(shown), std::move(entry)});
+    }
+    std::sort(names.begin(), names.end());
+    // searchFolder is empty or ends in "/": joining is appending.
+    for (const ShownName& name : names)
+        list.push_back(nativeFolder + name.bytes);
 }
 
-QStringList CollectFileList(const QString& folder, QString maskList)
+std::vector<std::string> CollectFileList(const QString& folder, QString maskList)
 {
-    QStringList list;
+    std::vector<std::string> list;
     while (!maskList.isEmpty())
         CollectMatchingFiles(folder, CutFirstItem(maskList, u';'), list);
     return list;

@@ -1,28 +1,24 @@
 #include "engine/ImageFileSteps.h"
 
+#include "engine/NativePath.h"
 #include "localization/Translation.h"
 #include "platform/AtomicFile.h"
-#include "support/PathUtils.h"
-
-#include <QFile>
-#include <QFileInfo>
+#include "platform/FileSystem.h"
 
 namespace vexelto {
 
 namespace {
 
-std::string NativePath(const QString& path)
+// Missing, not a regular file (a folder, a FIFO, a device) or empty: nothing
+// to draw. Asked without opening the file, so nothing here can block.
+std::optional<SkipReason> ReasonToPassOver(const std::string& fileName)
 {
-    return QFile::encodeName(path).toStdString();
-}
-
-// Missing, a folder or empty: nothing to draw.
-std::optional<SkipReason> ReasonToPassOver(const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    if (!info.exists() || info.isDir())
+    const FileStatus status = StatPath(fileName);
+    if (!status.exists())
         return SkipReason::Vanished;
-    if (info.size() == 0)
+    if (status.kind != FileStatus::Kind::Regular)
+        return SkipReason::NotRegularFile;
+    if (status.size == 0)
         return SkipReason::NoImage;
     return std::nullopt;
 }
@@ -40,16 +36,28 @@ JobOutcome Skipped(SkipReason reason)
 bool ConvertImageFile(const QString& fileName, const imaging::ConvertOptions& options,
                       imaging::Bitmap& bitmap)
 {
-    if (ReasonToPassOver(fileName))
+    const std::string native = NativePath(fileName);
+    if (ReasonToPassOver(native))
         return false;
-    bitmap = imaging::DecodeComposited(NativePath(fileName), options);
+    bitmap = imaging::DecodeComposited(native, options);
     return true;
+}
+
+std::string OutputPathFor(const std::string& source, const std::string& targetFolder)
+{
+    // Byte for byte what ReplaceExtension and AppendPathDelimiter do: "/" and
+    // "." never occur inside a multi-byte UTF-8 character.
+    const std::string name = source.substr(source.find_last_of('/') + 1);
+    if (name.empty())
+        return {};
+    const std::string stem = name.substr(0, name.find_last_of('.'));
+    const bool needsDelimiter = !targetFolder.empty() && targetFolder.back() != '/';
+    return targetFolder + (needsDelimiter ? "/" : "") + stem + ".bmp";
 }
 
 QString OutputPathFor(const QString& source, const QString& targetFolder)
 {
-    const QString name = source.mid(source.lastIndexOf(u'/') + 1);
-    return AppendPathDelimiter(targetFolder) + ReplaceExtension(name, QStringLiteral(".bmp"));
+    return DisplayPath(OutputPathFor(NativePath(source), NativePath(targetFolder)));
 }
 
 QString SkipReasonText(SkipReason reason)
@@ -59,20 +67,22 @@ QString SkipReasonText(SkipReason reason)
         return _("the file no longer exists");
     case SkipReason::NoImage:
         return _("the file holds no image");
+    case SkipReason::NotRegularFile:
+        return _("not a regular file");
     }
     return QString();
 }
 
-JobOutcome ConvertForRun(const QString& source, const imaging::ConvertOptions& options)
+JobOutcome ConvertForRun(const std::string& source, const imaging::ConvertOptions& options)
 {
     if (const auto reason = ReasonToPassOver(source))
         return Skipped(*reason);
     JobOutcome outcome;
     try {
-        outcome.bytes = imaging::ConvertPngToBmp(NativePath(source), options);
+        outcome.bytes = imaging::ConvertPngToBmp(source, options);
         outcome.kind = JobOutcome::Kind::Ready;
     } catch (const imaging::ImagingError& e) {
-        // Deleted or emptied while it was read: the same as found so.
+        // Deleted, emptied or replaced while it was read: the same as found so.
         if (const auto reason = ReasonToPassOver(source))
             return Skipped(*reason);
         outcome.kind = JobOutcome::Kind::Failed;
@@ -81,19 +91,19 @@ JobOutcome ConvertForRun(const QString& source, const imaging::ConvertOptions& o
     return outcome;
 }
 
-std::uint64_t EstimatePeakBytes(const QString& source, imaging::PixelFormat format)
+std::uint64_t EstimatePeakBytes(const std::string& source, imaging::PixelFormat format)
 {
     try {
-        const imaging::PngHeader header = imaging::ReadPngHeader(NativePath(source));
+        const imaging::PngHeader header = imaging::ReadPngHeader(source);
         return imaging::ConversionPeakBytes(header.width, header.height, format);
     } catch (const imaging::ImagingError&) {
         return 0;
     }
 }
 
-void WriteBmp(const QString& outputPath, const std::vector<std::uint8_t>& bytes)
+void WriteBmp(const std::string& outputPath, const std::vector<std::uint8_t>& bytes)
 {
-    WriteFileAtomically(NativePath(outputPath), bytes);
+    WriteFileAtomically(outputPath, bytes);
 }
 
 } // namespace vexelto

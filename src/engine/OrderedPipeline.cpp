@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 
 namespace vexelto {
@@ -96,6 +97,11 @@ void OrderedPipeline::workerLoop()
         } catch (const std::exception& e) {
             outcome.kind = JobOutcome::Kind::Failed;
             outcome.message = e.what();
+        } catch (...) {
+            // Whatever a work item throws ends as its own failure, never in
+            // std::terminate on a worker thread.
+            outcome.kind = JobOutcome::Kind::Failed;
+            outcome.message = "unexpected error";
         }
 
         {
@@ -113,6 +119,10 @@ void OrderedPipeline::workerLoop()
 std::optional<JobOutcome> OrderedPipeline::take(std::size_t index)
 {
     std::unique_lock lock(m_mutex);
+    // An outcome still held could keep the next job from its reservation for
+    // ever: a missing release() would hang the run instead of failing.
+    if (index != m_nextTake || m_awaitingRelease)
+        throw std::logic_error("OrderedPipeline: take(i + 1) before release(i), or out of order");
     while (!halted() && !m_outcomes[index])
         m_changed.wait_for(lock, cancelPoll);
     if (halted())
@@ -120,6 +130,7 @@ std::optional<JobOutcome> OrderedPipeline::take(std::size_t index)
     std::optional<JobOutcome> outcome = std::move(m_outcomes[index]);
     m_outcomes[index].reset();
     m_nextTake = index + 1;
+    m_awaitingRelease = true;
     lock.unlock();
     m_changed.notify_all();
     return outcome;
@@ -129,6 +140,9 @@ void OrderedPipeline::release(std::size_t index)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (!m_awaitingRelease || index + 1 != m_nextTake)
+            throw std::logic_error("OrderedPipeline: release(i) of an outcome not just taken");
+        m_awaitingRelease = false;
         m_reserved -= m_held[index];
         m_held[index] = 0;
     }

@@ -29,23 +29,29 @@ struct JobOutcome {
 // in index order, and a job may always start when nothing else is held, so the
 // next outcome the caller waits for can never be starved by later ones. Jobs
 // also run at most two per worker ahead of the caller, so a slow caller (a slow
-// disk) does not make finished files pile up to the whole budget.
+// disk) does not make finished files pile up to the whole budget. Whatever a
+// job throws becomes its Failed outcome.
 class OrderedPipeline {
 public:
     using Estimate = std::function<std::uint64_t(std::size_t index)>;
     using Work = std::function<JobOutcome(std::size_t index)>;
 
     // cancel is polled while waiting, so it may be set from a signal handler.
+    // Runs on as many of the workers as the system grants; throws
+    // std::system_error when it grants not even one thread.
     OrderedPipeline(std::size_t count, unsigned workers, std::uint64_t budget, Estimate estimate,
                     Work work, const std::atomic<bool>& cancel);
     ~OrderedPipeline();
     OrderedPipeline(const OrderedPipeline&) = delete;
     OrderedPipeline& operator=(const OrderedPipeline&) = delete;
 
-    // Waits for the outcome of index; call with 0, 1, 2, … in turn. Empty when
-    // the pipeline was stopped or cancelled first.
+    // Waits for the outcome of index. Call take(0), release(0), take(1),
+    // release(1), … in this order: until release(i) the outcome of i still
+    // counts against the budget, so take(i + 1) could wait for it for ever.
+    // Throws std::logic_error when called out of this order. Empty when the
+    // pipeline was stopped or cancelled first.
     std::optional<JobOutcome> take(std::size_t index);
-    // Returns the bytes of a taken outcome to the budget.
+    // Returns the bytes of the outcome just taken to the budget.
     void release(std::size_t index);
     // No further job starts; jobs already running finish and are dropped.
     void stop();
@@ -70,6 +76,7 @@ private:
     std::size_t m_nextJob = 0;
     std::size_t m_reserveTurn = 0;
     std::size_t m_nextTake = 0;
+    bool m_awaitingRelease = false;
     std::size_t m_lookahead = 1;
     std::uint64_t m_reserved = 0;
     std::uint64_t m_peak = 0;

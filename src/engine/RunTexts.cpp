@@ -30,6 +30,16 @@ QString NoMatchingImagesText()
     return _("No matching images found!");
 }
 
+QString OutputClashText(const QString& output, const QString& firstSource)
+{
+    return _("its BMP file %1 would replace the one made from %2").arg(output, firstSource);
+}
+
+QString OverwritesSourceText(const QString& output, const QString& source)
+{
+    return _("its BMP file %1 would replace %2, an image of this run").arg(output, source);
+}
+
 QString FinishedText(const RunCounts& counts)
 {
     if (counts.listed == 1 && counts.written == 1)

@@ -15,6 +15,11 @@ QString NoMatchingImagesText();
 // with the number of files written.
 QString FinishedText(const RunCounts& counts);
 
+// Why a file of the run is not written: its BMP file output would replace the
+// one made from an earlier source of the run, or a source of the run itself.
+QString OutputClashText(const QString& output, const QString& firstSource);
+QString OverwritesSourceText(const QString& output, const QString& source);
+
 // Replaces the first occurrence of placeholder in format by value.
 QString FillPlaceholder(const QString& format, const QString& placeholder, const QString& value);
 

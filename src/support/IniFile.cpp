@@ -232,9 +232,22 @@ void appendLine(IniText& ini, QByteArray text)
     ini.lines.push_back({std::move(text), ini.eol});
 }
 
+// A name that would be read back as something else (a section, a comment, a
+// key with part of the name in its value) would corrupt the file.
+void checkNames(const QString& section, const QString& key)
+{
+    const QByteArray keyText = singleLine(key.trimmed());
+    if (keyText.isEmpty() || keyText.contains('=') || keyText.startsWith('[') || keyText.startsWith(';')
+        || keyText.startsWith('#'))
+        throw IniNameError(key);
+    if (section.contains(u']'))
+        throw IniNameError(section);
+}
+
 // Sets the key in the text; false when it already held that value.
 bool setValue(IniText& ini, const QString& section, const QString& key, const QString& value)
 {
+    checkNames(section, key);
     const QByteArray text = singleLine(key.trimmed()) + '=' + valueText(value);
     const auto header = findSection(ini, section);
     if (!header) {
@@ -325,6 +338,11 @@ IniWriteError::IniWriteError(const QString& fileName)
     : std::runtime_error(
         BuiltInText("Unable to write to %s").replace(QLatin1String("%s"), fileName).toStdString()),
       m_fileName(fileName)
+{
+}
+
+IniNameError::IniNameError(const QString& name)
+    : std::invalid_argument("not a valid INI name: '" + name.toStdString() + "'")
 {
 }
 

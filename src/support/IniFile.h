@@ -18,6 +18,14 @@ private:
     QString m_fileName;
 };
 
+// Raised for a section or key name that the file cannot hold: a key that
+// holds "=", is empty or begins with "[", ";" or "#", or a section name that
+// holds "]". Names come from the program, so this is a mistake in it.
+class IniNameError : public std::invalid_argument {
+public:
+    explicit IniNameError(const QString& name);
+};
+
 // An INI settings file with the rules of the Windows profile-string functions:
 // section and key names match without regard to letter case, values are raw
 // text (no escaping; blanks around them and one pair of surrounding quotes
@@ -44,7 +52,8 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
     bool SectionExists(const QString& section) const;
 
-    // Throw IniWriteError when the file cannot be written.
+    // Throw IniWriteError when the file cannot be written, IniNameError for a
+    // name it cannot hold.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);

@@ -1,13 +1,20 @@
 #include "common/TempDir.h"
 #include "common/TestImages.h"
+#include "imaging/Imaging.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+
+#include <functional>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,7 +34,8 @@ struct Outcome {
 // Runs the program with its standard streams on pipes (so: no terminal), in
 // English unless the arguments or extra say otherwise, and with its own
 // config folder so a user's language settings cannot leak in.
-Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {})
+Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {},
+               const std::function<void()>& inChild = {}, const QByteArray& input = {})
 {
     static const TempDir config;
     QProcess process;
@@ -40,7 +48,10 @@ Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {}
     env.remove("LC_MESSAGES");
     env.remove("LANGUAGE");
     process.setProcessEnvironment(env);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(VEXELTO_CLI_PATH), args);
+    process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {};
@@ -149,6 +160,115 @@ TEST_F(Cli, EmptyFileIsSkippedWithAWarning)
     EXPECT_TRUE(r.out.endsWith("1 images converted!\n")) << r.out.toStdString();
 }
 
+TEST_F(Cli, FilesThatWouldReplaceAnotherFileOfTheRunAreRefusedWithExitOne)
+{
+    src.write("a.png", TestPng(1));
+    src.write("a.PNG", TestPng(2));
+    Outcome r = RunCli({src.path(), out.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(src.file("a.png") + ": skipped: ") && r.err.contains(src.file("a.PNG")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("1 images converted!\n")) << r.out.toStdString();
+
+    const QByteArray png = TestPng(3);
+    src.write("pic.bmp", png); // a PNG under a BMP name, converted into its own folder
+    r = RunCli({"-m", "pic.bmp", src.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(src.file("pic.bmp") + ": skipped: ")) << r.err.toStdString();
+    QFile kept(src.file("pic.bmp"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), png);
+}
+
+TEST_F(Cli, NoThreadToConvertOnExitsOneWithAMessage)
+{
+    src.write("a.png", TestPng(1));
+    // Root is exempt from the process limit: the program then runs as nobody,
+    // who must reach both folders.
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                          | QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(src.path(), everyone) && QFile::setPermissions(out.path(), everyone));
+    const Outcome r = RunCli({src.path(), out.path()}, {}, [] {
+        const rlimit none{1, 1};
+        if ((::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) || ::setrlimit(RLIMIT_NPROC, &none) != 0)
+            ::_exit(100);
+    });
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("vexelto-cli: cannot start a thread")) << r.err.toStdString();
+    EXPECT_TRUE(Bmps(out.path()).isEmpty());
+}
+
+QMap<QString, QByteArray> Contents(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : Bmps(folder)) {
+        QFile file(folder + "/" + name);
+        files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return files;
+}
+
+// For splitting the work with other tools: the same bytes as a folder run,
+// from a list in a file, or NUL-separated on standard input.
+TEST_F(Cli, FilesFromAListGiveTheSameBytesAsAFolderRun)
+{
+    for (int i = 0; i < 4; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i, i % 2 == 0));
+    const QStringList options{"-q", "-d", "8", "-b", "#102030"};
+    Outcome r = RunCli(options + QStringList{src.path(), out.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QMap<QString, QByteArray> fromFolder = Contents(out.path());
+    ASSERT_EQ(fromFolder.size(), 4);
+
+    TempDir lists, byLines, byNul;
+    const QString list = lists.write("list.txt", (src.file("f0.png") + "\n" + src.file("f1.png") + "\n\n" +
+                                                  src.file("./f2.png") + "\n" + src.file("f3.png")).toUtf8());
+    r = RunCli(options + QStringList{"--files-from", list, byLines.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Contents(byLines.path()), fromFolder);
+
+    QByteArray nulList;
+    for (int i = 3; i >= 0; --i)
+        nulList += src.file(QStringLiteral("f%1.png").arg(i)).toUtf8() + '\0';
+    r = RunCli(options + QStringList{"-0", "--files-from", "-", byNul.path()}, {}, {}, nulList);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Contents(byNul.path()), fromFolder);
+}
+
+TEST_F(Cli, FilesFromAListGoToTheirOwnSubDirAndKeepTheirBytes)
+{
+    src.write("one/a.png", TestPng(1));
+    src.write("two/b.png", TestPng(2));
+    const QByteArray latin1Name = src.file("two/").toUtf8() + "caf\xE9.png";
+    const int fd = ::open(latin1Name.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray png = TestPng(3);
+    ASSERT_EQ(::write(fd, png.constData(), std::size_t(png.size())), png.size());
+    ::close(fd);
+    const QByteArray list = src.file("one/a.png").toUtf8() + "\n" + src.file("two/b.png").toUtf8() + "\n" + latin1Name;
+
+    const Outcome r = RunCli({"-y", "--files-from", "-", out.file("%SubDir%")}, {}, {}, list);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Bmps(out.file("one")), QStringList{"a.bmp"});
+    EXPECT_TRUE(QFileInfo(out.file("two/b.bmp")).isFile());
+    EXPECT_EQ(::access((out.file("two/").toUtf8() + "caf\xE9.bmp").constData(), F_OK), 0);
+    EXPECT_TRUE(r.out.contains(src.file(QStringLiteral("two/caf\uFFFD.png")))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("3 images converted!\n")) << r.out.toStdString();
+}
+
+// With room for one image at a time, every file waits for the one before it
+// to give its memory back: a run that forgot to would wait for ever (and the
+// test's time limit would end it).
+TEST_F(Cli, MemoryForJustOneImageStillConvertsEveryFile)
+{
+    for (int i = 0; i < 6; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i));
+    const std::uint64_t oneImage = vexelto::imaging::ConversionPeakBytes(5, 4, vexelto::imaging::PixelFormat::pf24bit);
+    const Outcome r = RunCli({"-q", "-j", "4", "--max-memory", QString::number(oneImage + 1), src.path(), out.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Bmps(out.path()).size(), 6);
+}
+
 TEST_F(Cli, MissingTargetNeedsYesWithoutATerminal)
 {
     src.write("a.png", TestPng(1));
@@ -176,7 +296,7 @@ TEST_F(Cli, BadUsageExitsTwoWithAPointerToHelp)
 {
     const QList<QStringList> cases{
         {}, {"-d", "16", src.path()}, {"--nope", src.path()}, {src.path(), out.path(), "extra"},
-        {"-j", "0", src.path()}, {out.file("missing")},
+        {"-j", "0", src.path()}, {out.file("missing")}, {"--files-from", out.file("missing.txt"), out.path()},
     };
     for (const QStringList& args : cases) {
         const Outcome r = RunCli(args);

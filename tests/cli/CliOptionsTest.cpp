@@ -38,6 +38,13 @@ TEST(CliOptions, DefaultsAndEveryOption)
     EXPECT_EQ(o.maxMemory, std::uint64_t{512} << 20);
     EXPECT_EQ(o.bmpFolder, "out/%SubDir%");
     EXPECT_EQ(Parse({"--depth=32", "in"}).options->format, imaging::PixelFormat::pf32bit);
+
+    const CliParse list = Parse({"-0", "--files-from", "-", "out/%SubDir%"});
+    ASSERT_TRUE(list.options) << list.error.toStdString();
+    EXPECT_EQ(list.options->filesFrom, "-");
+    EXPECT_TRUE(list.options->nullSeparated);
+    EXPECT_EQ(list.options->bmpFolder, "out/%SubDir%");
+    EXPECT_EQ(list.options->pngFolder, "");
 }
 
 TEST(CliOptions, BadUsageIsRejectedWithAReason)
@@ -59,6 +66,11 @@ TEST(CliOptions, BadUsageIsRejectedWithAReason)
         {"-m", "", "in"},
         {"-m"},
         {""},
+        {"--files-from", "list.txt"},             // BMP_FOLDER is needed
+        {"--files-from", "list.txt", "in", "out"}, // and is the only folder
+        {"--files-from", "list.txt", "-m", "*.png", "out"},
+        {"--files-from", "", "out"},
+        {"-0", "in", "out"},                       // --null only with a list
     };
     for (const QStringList& args : bad) {
         const CliParse parse = Parse(args);

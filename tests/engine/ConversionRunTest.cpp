@@ -1,18 +1,21 @@
 #include "engine/ConversionRun.h"
 
 #include "engine/ImageFileSteps.h"
+#include "engine/NativePath.h"
 #include "engine/RunTexts.h"
 #include "RunFixtures.h"
 #include "support/PathUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QThread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vexelto;
@@ -106,6 +109,59 @@ TEST_F(Run, DuplicateMasksConvertAndCountEveryFileTwice)
     EXPECT_EQ(FinishedText(counts), "4 images converted!");
 }
 
+// Two different sources with one output name: the first one listed writes it;
+// every later one is refused before any work, at its turn, and not counted.
+// The same source listed twice is converted twice.
+TEST_F(Run, DifferentSourcesWithOneOutputNameAreRefusedAfterTheFirst)
+{
+    src.write("a.PNG", TestPng(1));
+    src.write("a.png", TestPng(2));
+    src.write("b.png", TestPng(3));
+    src.write("sub/b.png", TestPng(4));
+    settings.maskList = "*.png;sub/*.png;A.png"; // the last mask lists a.PNG and a.png again
+    const RunLog rec = runToEnd();
+    EXPECT_EQ(rec.log, (QStringList{"started 6", "converting 0 a.PNG", "converted 0 a.bmp", "converting 1 a.png",
+                                    "skipped 1", "converting 2 b.png", "converted 2 b.bmp", "converting 3 b.png",
+                                    "skipped 3", "converting 4 a.PNG", "converted 4 a.bmp", "converting 5 a.png",
+                                    "skipped 5", "finished"}));
+    EXPECT_EQ(rec.counts.written, 3);
+    EXPECT_EQ(rec.counts.refused, 3);
+    EXPECT_EQ(rec.counts.skipped, 0);
+    ASSERT_EQ(rec.reasons.size(), 3);
+    for (const char* name : {"a.PNG", "b.png"})
+        EXPECT_TRUE(rec.reasons.join('\n').contains(src.file(name))) << rec.reasons.join('\n').toStdString();
+    EXPECT_TRUE(rec.reasons[0].contains(out.file("a.bmp"))) << rec.reasons[0].toStdString();
+    const std::vector<std::uint8_t> first = imaging::ConvertPngToBmp(src.file("a.PNG").toStdString(), settings.options);
+    EXPECT_EQ(ReadAll(out.file("a.bmp")), QByteArray(reinterpret_cast<const char*>(first.data()), qsizetype(first.size())));
+    EXPECT_EQ(FinishedText(rec.counts), "3 images converted!");
+}
+
+// A source of the run is never written over, whichever name or link reaches it.
+TEST_F(Run, OutputThatIsASourceOfTheRunIsRefused)
+{
+    const QByteArray png = TestPng(1);
+    src.write("pic.bmp", png); // a PNG under a BMP name, converted into its own folder
+    src.write("b.png", TestPng(2));
+    src.write("c.png", TestPng(3));
+    settings.maskList = "pic.bmp;b.png;c.png";
+    ASSERT_EQ(::symlink(src.file("b.png").toLocal8Bit().constData(), out.file("b.bmp").toLocal8Bit().constData()), 0);
+    settings.bmpFolder = src.path();
+    ASSERT_EQ(::symlink(src.file("pic.bmp").toLocal8Bit().constData(), src.file("c.bmp").toLocal8Bit().constData()), 0);
+    RunLog rec = runToEnd();
+    EXPECT_EQ(rec.counts.refused, 2); // pic.bmp itself, and c.bmp, a link to it
+    EXPECT_EQ(rec.counts.written, 1);
+    EXPECT_EQ(ReadAll(src.file("pic.bmp")), png);
+    ASSERT_EQ(rec.reasons.size(), 2);
+    EXPECT_TRUE(rec.reasons[1].contains(src.file("c.bmp")) && rec.reasons[1].contains(src.file("pic.bmp")))
+        << rec.reasons[1].toStdString();
+
+    settings.bmpFolder = out.path(); // out/b.bmp links to the source b.png
+    settings.maskList = "b.png";
+    rec = runToEnd();
+    EXPECT_EQ(rec.counts.refused, 1);
+    EXPECT_EQ(ReadAll(src.file("b.png")), TestPng(2));
+}
+
 TEST_F(Run, OverwritesAnExistingBmp)
 {
     src.write("a.png", TestPng(1));
@@ -164,28 +220,61 @@ TEST_F(Run, EmptyOrVanishedFilesAreSkippedNotWrittenAndNotCounted)
     EXPECT_EQ(FinishedText(counts), "1 images converted!");
 }
 
-TEST_F(Run, FailedWriteKeepsTheOldBmpAndLeavesNoPartialFile)
+// Reading a FIFO would wait for a writer for ever; a device may never end.
+TEST_F(Run, FifosAndLinksToThemAreSkippedAsNotRegularFiles)
+{
+    src.write("a.png", TestPng(1));
+    ASSERT_EQ(::mkfifo(src.file("b.png").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(::symlink("b.png", src.file("c.png").toLocal8Bit().constData()), 0);
+    src.write("d.png", TestPng(2));
+    const RunLog rec = runToEnd();
+    EXPECT_EQ(rec.log, (QStringList{"started 4", "converting 0 a.png", "converted 0 a.bmp", "converting 1 b.png",
+                                    "skipped 1", "converting 2 c.png", "skipped 2", "converting 3 d.png",
+                                    "converted 3 d.bmp", "finished"}));
+    EXPECT_EQ(rec.reasons, (QStringList{"not a regular file", "not a regular file"}));
+    EXPECT_EQ(rec.counts.skipped, 2);
+    EXPECT_EQ(writtenBmps(), (QStringList{"a.bmp", "d.bmp"}));
+}
+
+// Linux names are bytes: one that is not valid UTF-8 is converted under its
+// own bytes and shown with replacement characters.
+TEST_F(Run, NamesThatAreNotUtf8AreConvertedUnderTheirOwnBytes)
+{
+    WriteNative(src, "caf\xE9.png", TestPng(1));
+    src.write("plain.png", TestPng(1));
+    ConversionRun run(settings);
+    ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+    EXPECT_EQ(run.files(), (QStringList{src.file(QStringLiteral("caf\uFFFD.png")), src.file("plain.png")}));
+    const RunCounts counts = run.exec();
+    EXPECT_EQ(counts.written, 2);
+    const QByteArray bmp = ReadNative(out.path().toStdString() + "/caf\xE9.bmp");
+    EXPECT_TRUE(bmp.startsWith("BM"));
+    EXPECT_EQ(bmp, ReadAll(out.file("plain.bmp"))); // the same picture, so the right file was read
+}
+
+TEST_F(Run, FailedWriteIsReportedAndLeavesNoPartialFile)
 {
     src.write("a.png", TestPng(1));
     src.write("b.png", TestPng(2));
     // A folder in the way of b.bmp makes the write fail even for root.
     out.write("b.bmp/old.bmp", "old contents");
-    RunLog rec = runToEnd();
-    RunCounts counts = rec.counts;
-    EXPECT_EQ(counts.written, 1);
-    EXPECT_EQ(counts.failed, 1);
+    const RunLog rec = runToEnd();
+    EXPECT_EQ(rec.counts.written, 1);
+    EXPECT_EQ(rec.counts.failed, 1);
     ASSERT_EQ(rec.messages.size(), 1);
     EXPECT_TRUE(rec.messages[0].contains("b.bmp")) << rec.messages[0].toStdString();
     EXPECT_EQ(ReadAll(out.file("b.bmp/old.bmp")), "old contents");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bmp"});
+}
 
+TEST_F(Run, FailedWriteIntoAReadOnlyFolderKeepsTheOldBmp)
+{
     if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    QDir(out.path()).removeRecursively();
-    QDir().mkpath(out.path());
+        GTEST_SKIP() << "root writes into read-only folders, so the write cannot fail";
+    src.write("a.png", TestPng(1));
     out.write("a.bmp", "old contents");
     QFile::setPermissions(out.path(), QFile::ReadOwner | QFile::ExeOwner);
-    counts = runToEnd().counts;
+    const RunCounts counts = runToEnd().counts;
     QFile::setPermissions(out.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(counts.failed, 1);
     EXPECT_EQ(ReadAll(out.file("a.bmp")), "old contents");
@@ -247,6 +336,51 @@ TEST_F(Run, StartDeliversEveryEventOnTheCallersThreadWithoutBlocking)
     EXPECT_EQ(writtenBmps().size(), 6);
 }
 
+// Without a thread to convert on, the run ends with a failure report, not in
+// std::terminate, whether it runs on the caller's thread or its own.
+TEST_F(Run, NoThreadToConvertOnEndsTheRunWithAFailure)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", TestPng(2));
+    for (const bool async : {false, true}) {
+        ConversionRun run(settings);
+        ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+        const int status = ExitStatusWithoutThreads([&] {
+            RunLog rec;
+            Record(run, rec);
+            if (async) {
+                run.start();
+                if (run.isRunning())
+                    return 10;
+                QCoreApplication::processEvents();
+            } else {
+                run.exec();
+            }
+            if (rec.log != QStringList{"started 2", "failed 0", "finished"})
+                return 11;
+            if (rec.counts.failed != 1 || rec.counts.written != 0 || rec.messages.value(0).isEmpty())
+                return 12;
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << (async ? "start()" : "exec()");
+        EXPECT_TRUE(writtenBmps().isEmpty());
+    }
+}
+
+TEST_F(Run, PrepareIsRefusedWhileTheRunGoesOn)
+{
+    for (int i = 0; i < 4; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i), TestPng(i));
+    ConversionRun run(settings);
+    ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+    QSignalSpy finished(&run, &ConversionRun::finished);
+    run.start();
+    EXPECT_THROW(run.prepare(), std::logic_error);
+    EXPECT_THROW(run.start(), std::logic_error);
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(run.prepare(), ConversionRun::Preparation::Ready); // and again once it has ended
+}
+
 TEST_F(Run, MissingTargetIsCreatedOnlyAfterYes)
 {
     src.write("a.png", TestPng(1));
@@ -267,6 +401,49 @@ TEST_F(Run, MissingTargetIsCreatedOnlyAfterYes)
             EXPECT_TRUE(QFileInfo::exists(target + "/a.bmp"));
         }
     }
+}
+
+// A given list: each file goes to its own "%SubDir%" target, and each missing
+// target is asked about once.
+TEST_F(Run, GivenFilesGoEachToTheTargetOfItsOwnFolder)
+{
+    src.write("one/a.png", TestPng(1));
+    src.write("one/b.png", TestPng(2));
+    src.write("two/a.png", TestPng(3));
+    settings.fileList = std::vector<std::string>{src.file("one/a.png").toStdString(),
+                                                 src.file("two/./a.png").toStdString(),
+                                                 src.file("two/../one//b.png").toStdString()};
+    settings.bmpFolder = out.file("%SubDir%");
+    ConversionRun run(settings);
+    QStringList asked;
+    run.setConfirmCreate([&](const QString&, const QString& target) {
+        asked << target;
+        return true;
+    });
+    ASSERT_EQ(run.prepare(), ConversionRun::Preparation::Ready);
+    EXPECT_EQ(asked, (QStringList{out.file("one"), out.file("two")}));
+    EXPECT_EQ(run.files(), (QStringList{src.file("one/a.png"), src.file("two/a.png"), src.file("one/b.png")}));
+    EXPECT_EQ(run.exec().written, 3);
+    EXPECT_EQ(QDir(out.file("two")).entryList(QDir::Files), QStringList{"a.bmp"});
+    EXPECT_EQ(QDir(out.file("one")).entryList(QDir::Files), (QStringList{"a.bmp", "b.bmp"}));
+}
+
+TEST(NativePath, PathsAreMadeAbsoluteAndCleanedAsBytes)
+{
+    const struct {
+        const char* path;
+        const char* cleaned;
+    } cases[] = {
+        {"a.png", "/cur/dir/a.png"},        {"./sub//a.png", "/cur/dir/sub/a.png"},
+        {"../a.png", "/cur/a.png"},         {"/x/./y/../z.png", "/x/z.png"},
+        {"/../a.png", "/a.png"},            {"caf\xE9/a.png", "/cur/dir/caf\xE9/a.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AbsoluteCleanPath(c.path, "/cur/dir"), c.cleaned) << c.path;
+    EXPECT_EQ(AbsoluteCleanPath("../a.png", ""), "../a.png"); // no current folder known
+    EXPECT_EQ(FolderOf("/x/a.png"), "/x");
+    EXPECT_EQ(FolderOf("/a.png"), "/");
+    EXPECT_EQ(FolderOf("a.png"), ".");
 }
 
 TEST_F(Run, EmptyMaskListDoesNothingAndEmptyTargetRaises)
@@ -299,11 +476,21 @@ TEST_F(Run, NoMatchGivesAnEmptyRun)
 
 TEST(ImageFileSteps, OutputPathTakesTheSourceNameWithBmpExtension)
 {
-    EXPECT_EQ(OutputPathFor("/pics/logo.png", "/out"), "/out/logo.bmp");
-    EXPECT_EQ(OutputPathFor("/pics/logo.big.png", "/out/"), "/out/logo.big.bmp");
-    EXPECT_EQ(OutputPathFor("/pics/logo.PNG", "/out"), "/out/logo.bmp");
-    EXPECT_EQ(OutputPathFor("/pics/.png", "/out"), "/out/.bmp");
-    EXPECT_EQ(OutputPathFor("/pics.d/noext", "out"), "out/noext.bmp");
+    const struct {
+        std::string source, target, output;
+    } cases[] = {
+        {"/pics/logo.png", "/out", "/out/logo.bmp"},
+        {"/pics/logo.big.png", "/out/", "/out/logo.big.bmp"},
+        {"/pics/logo.PNG", "/out", "/out/logo.bmp"},
+        {"/pics/.png", "/out", "/out/.bmp"},
+        {"/pics.d/noext", "out", "out/noext.bmp"},
+        {"/pics/caf\xE9.x.png", "/\xFF", "/\xFF/caf\xE9.x.bmp"}, // bytes that are not UTF-8 stay as they are
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OutputPathFor(c.source, c.target), c.output) << c.source;
+        EXPECT_EQ(OutputPathFor(QString::fromLocal8Bit(c.source), QString::fromLocal8Bit(c.target)),
+                  QString::fromLocal8Bit(c.output)) << c.source;
+    }
 }
 
 TEST(ImageFileSteps, ConvertImageFileLeavesTheBitmapAloneForMissingOrEmptyFiles)

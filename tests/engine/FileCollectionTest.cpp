@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace vexelto;
 
 namespace {
@@ -23,6 +25,11 @@ TEST(MatchesMask, WildcardsAndLetterCase)
         {"aXbXc", "*b*c", true},       {"", "*", true},              {"a", "", false},
         {"Ärger.png", "ä*.png", true}, {"x.png", " *.png", false},   {" x.png", " *.png", true},
         {"a[1].png", "a[1].png", true},{"a1.png", "a[1].png", false}, {"abc", "**c", true},
+        // A final ".*" also matches the end of a name, so "*.*" matches every name.
+        {"README", "*.*", true},       {"a.png", "*.*", true},       {".hidden", "*.*", true},
+        {"", "*.*", true},             {"name", "name.*", true},     {"name.png", "name.*", true},
+        {"names", "name.*", false},    {"ab", "a?.*", true},         {"a", "*.png", false},
+        {"a.", "*.", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.matches)
@@ -33,15 +40,15 @@ class CollectFiles : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"b.png", "A.png", "c.PNG", ".hidden.png", "x.gif", " y.gif", "sub/z.png"})
+        for (const char* name : {"b.png", "A.png", "c.PNG", ".hidden.png", "x.gif", " y.gif", "sub/z.png", "README"})
             dir.write(QString::fromUtf8(name), "data");
         dir.mkdir("folder.png");
     }
     QStringList collect(const QString& masks) const
     {
         QStringList names;
-        for (const QString& path : CollectFileList(dir.path(), masks))
-            names.append(path.mid(dir.path().size() + 1));
+        for (const std::string& path : CollectFileList(dir.path(), masks))
+            names.append(QString::fromStdString(path).mid(dir.path().size() + 1));
         return names;
     }
     TempDir dir;
@@ -69,6 +76,7 @@ TEST_F(CollectFiles, MaskListTable)
         {"missing.png", {}},
         {"sub/*.png", {"sub/z.png"}}, // found in the mask's folder, joined to it
         {"nosuchdir/*.png", {}},
+        {"*.*", QStringList{" y.gif", ".hidden.png", "A.png", "b.png", "c.PNG", "README", "x.gif"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(collect(QString::fromUtf8(c.masks)), c.expected) << c.masks;
@@ -78,14 +86,23 @@ TEST_F(CollectFiles, AbsoluteMaskIsSearchedInItsOwnFolder)
 {
     TempDir other;
     other.write("q.png", "data");
-    EXPECT_EQ(CollectFileList(dir.path(), other.file("*.png")), QStringList{other.file("q.png")});
+    EXPECT_EQ(CollectFileList(dir.path(), other.file("*.png")),
+              std::vector<std::string>{other.file("q.png").toStdString()});
 }
 
-TEST(SortNames, CaseInsensitiveWithStableTieBreak)
+// Names that differ only in case, and then names shown alike (bytes that are
+// not UTF-8), still come in a fixed order.
+TEST(CollectFileList, SortsCaseInsensitivelyWithAFixedOrderForTies)
 {
-    QStringList names{"b", "B", "a", "C", "_x", "A"};
-    SortNamesCaseInsensitively(names);
-    EXPECT_EQ(names, (QStringList{"_x", "A", "a", "B", "b", "C"}));
+    TempDir dir;
+    for (const char* name : {"b", "B", "a", "C", "_x", "A", "\xFF.x", "\xFE.x"}) {
+        const std::string path = dir.path().toStdString() + "/" + name;
+        std::fclose(std::fopen(path.c_str(), "w"));
+    }
+    std::vector<std::string> names;
+    for (const std::string& path : CollectFileList(dir.path(), "*"))
+        names.push_back(path.substr(path.find_last_of('/') + 1));
+    EXPECT_EQ(names, (std::vector<std::string>{"_x", "A", "a", "B", "b", "C", "\xFE.x", "\xFF.x"}));
 }
 
 } // namespace

@@ -98,10 +98,40 @@ TEST(OrderedPipeline, WorkErrorsBecomeFailedOutcomes)
         },
         cancel);
     EXPECT_EQ(pipeline.take(0)->kind, JobOutcome::Kind::Ready);
+    pipeline.release(0);
     const auto failed = pipeline.take(1);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->kind, JobOutcome::Kind::Failed);
     EXPECT_EQ(failed->message, "b.png: CRC mismatch");
+}
+
+TEST(OrderedPipeline, AnythingAWorkItemThrowsBecomesAFailedOutcome)
+{
+    std::atomic<bool> cancel{false};
+    OrderedPipeline pipeline(
+        1, 1, 100, [](std::size_t) -> std::uint64_t { throw 7; },
+        [](std::size_t) -> JobOutcome { throw 42; }, cancel);
+    const auto failed = pipeline.take(0);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind, JobOutcome::Kind::Failed);
+    EXPECT_FALSE(failed->message.empty());
+}
+
+// Taking the next outcome while the last one still holds its bytes could wait
+// for ever under a tight budget: the caller is told at once instead.
+TEST(OrderedPipeline, TakeOutOfTurnOrBeforeTheLastReleaseIsRefused)
+{
+    std::atomic<bool> cancel{false};
+    OrderedPipeline pipeline(
+        3, 2, 100, [](std::size_t) -> std::uint64_t { return 60; },
+        [](std::size_t i) { return Ready(10, static_cast<std::uint8_t>(i)); }, cancel);
+    EXPECT_THROW(pipeline.take(1), std::logic_error);
+    ASSERT_TRUE(pipeline.take(0));
+    EXPECT_THROW(pipeline.take(1), std::logic_error);
+    pipeline.release(0);
+    const auto second = pipeline.take(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->bytes.front(), 1);
 }
 
 TEST(OrderedPipeline, CancelAndStopEndWaitingAndStartNoFurtherJobs)
@@ -119,6 +149,7 @@ TEST(OrderedPipeline, CancelAndStopEndWaitingAndStartNoFurtherJobs)
             },
             cancel);
         ASSERT_TRUE(pipeline.take(0));
+        pipeline.release(0);
         if (viaCancelFlag)
             cancel = true;
         else

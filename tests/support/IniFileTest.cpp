@@ -205,6 +205,31 @@ TEST(IniFile, LineBreaksInAValueCannotInjectKeys)
     EXPECT_EQ(ini.ReadString("S", "evil", "none"), "none");
 }
 
+// Names come from the program, values from users: a name the file cannot hold
+// is a mistake to report, not text to write.
+TEST(IniFile, NamesTheFileCannotHoldAreRefused)
+{
+    TempDir dir;
+    const QByteArray before = "[S]\nk=1\n";
+    const QString path = dir.write("n.ini", before);
+    TIniFile ini(path);
+    const struct {
+        const char* section;
+        const char* key;
+    } bad[] = {
+        {"S", "a=b"}, {"S", "[T]"}, {"S", " [T"}, {"S", ";k"}, {"S", "#k"}, {"S", ""}, {"S", "  "},
+        {"a]b", "k"},
+    };
+    for (const auto& name : bad) {
+        EXPECT_THROW(ini.WriteString(name.section, name.key, "v"), IniNameError) << name.section << " " << name.key;
+        EXPECT_THROW(ini.WriteStrings(name.section, {{name.key, "v"}}), IniNameError) << name.key;
+        EXPECT_THROW(WriteIniString(path, name.section, name.key, "v"), IniNameError) << name.key;
+    }
+    EXPECT_EQ(readAll(path), before);
+    ini.WriteString("S", "a[b]", "c=d;e"); // brackets inside a key and any value are fine
+    EXPECT_EQ(ini.ReadString("S", "a[b]"), "c=d;e");
+}
+
 TEST(IniFile, EraseSectionRemovesEveryCopyAndNothingElse)
 {
     TempDir dir;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <string>
+
+namespace vexelto {
+
+// The run keeps each path as the file system's bytes, which on Linux need not
+// be valid UTF-8, and shows it as text with replacement characters for bytes
+// that are not. The text is for people only: it may no longer name the file.
+inline QString DisplayPath(const std::string& native)
+{
+    return QFile::decodeName(QByteArray::fromStdString(native));
+}
+
+inline std::string NativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// path made absolute from currentFolder (when it is relative and
+// currentFolder is known) and cleaned the way QDir::cleanPath cleans text:
+// no "." parts, no repeated "/", each ".." taking away the part before it.
+// Works on the file system's bytes, which need not be valid UTF-8.
+std::string AbsoluteCleanPath(const std::string& path, const std::string& currentFolder);
+
+// The folder part of path: everything before its last "/" ("/" for a file
+// in the root, "." for a bare name).
+std::string FolderOf(const std::string& path);
+
+} // namespace vexelto
