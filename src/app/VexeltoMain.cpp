@@ -300,6 +300,12 @@ void TMainForm::UsePngFiles(const QStringList& paths)
     const QString list = names.join(u';');
     SetComboText(edtImgFiles, list);
     AddToHistory(edtImgFiles, list);
+    // With no BMP folder yet the run could only ask to create "" and fail;
+    // the images' own folder is what a first run wants.
+    if (edtBmpDir->currentText().isEmpty()) {
+        SetComboText(edtBmpDir, folder);
+        AddToHistory(edtBmpDir, folder);
+    }
     UpdatePreview();
 }
 

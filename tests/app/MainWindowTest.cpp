@@ -392,6 +392,12 @@ TEST_F(MainWindow, ChosenFilesBecomeTheMaskList)
     EXPECT_EQ(form->edtImgFiles->currentText(), QStringLiteral("two.png;one.png"));
     EXPECT_EQ(form->edtBmpDir->currentText(), QStringLiteral("/out/"));
     EXPECT_EQ(form->laSample->text(), QStringLiteral("Sample: two.png"));
+
+    // An empty BMP field takes the images' folder.
+    form->edtBmpDir->setEditText("");
+    DialogAnswers::setNextAnswer(QStringList{folder + "one.png"});
+    QTest::mouseClick(form->btnImgFiles, Qt::LeftButton);
+    EXPECT_EQ(form->edtBmpDir->currentText(), folder);
 }
 
 TEST_F(MainWindow, DroppedFolderOrFilesActLikeTheChoosers)
