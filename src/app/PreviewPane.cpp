@@ -2,8 +2,10 @@
 
 #include "engine/FileCollection.h"
 #include "engine/ImageFileSteps.h"
+#include "platform/FileSystem.h"
 #include "support/PathUtils.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -57,20 +59,27 @@ PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::u
         return result;
     QString masks = maskList;
     const QString first = CutFirstItem(masks, u';');
-    QStringList found;
+    std::vector<std::string> found;
     CollectMatchingFiles(folder, first, found);
-    if (found.isEmpty())
+    if (found.empty())
         return result;
-    result.filePath = found.first();
+    // The name's own bytes open the file; the text only shows it.
+    const std::string& path = found.front();
+    result.filePath = QFile::decodeName(QByteArray::fromStdString(path));
     result.fileName = QFileInfo(result.filePath).fileName();
 
+    const FileStatus status = StatPath(path);
+    if (status.kind != FileStatus::Kind::Regular) {
+        result.error = result.filePath + QStringLiteral(": ") + SkipReasonText(SkipReason::NotRegularFile);
+        return result;
+    }
+    if (status.size == 0)
+        return result; // an empty file: nothing to show, nothing wrong
     imaging::ConvertOptions options;
     options.background = background;
     options.memoryLimit = kPreviewMemoryLimit;
     try {
-        imaging::Bitmap bitmap;
-        if (ConvertImageFile(result.filePath, options, bitmap))
-            result.image = ToPreviewImage(bitmap);
+        result.image = ToPreviewImage(imaging::DecodeComposited(path, options));
     } catch (const std::exception& e) {
         result.error = QString::fromUtf8(e.what());
     }
