@@ -88,6 +88,15 @@ protected:
         return names;
     }
 
+    // Converts every PNG of folder into folder itself.
+    static void StartRunOver(TMainForm& form, const QString& folder)
+    {
+        form.edtImgDir->setEditText(folder);
+        form.edtBmpDir->setEditText(folder);
+        form.edtImgFiles->setEditText("*.png");
+        QTest::mouseClick(form.bbConvert, Qt::LeftButton);
+    }
+
     static int BitCount(const QString& bmp)
     {
         QFile file(bmp);
@@ -190,10 +199,7 @@ TEST_F(MainWindow, StoredEightBitFormatWritesEightBitFiles)
     const QString folder = WritePngs("art", {"a.png", "b.png"});
     WriteConfig(IniOf(), {{"PixelFormat", "3"}});
     auto form = Open();
-    form->edtImgDir->setEditText(folder);
-    form->edtBmpDir->setEditText(folder);
-    form->edtImgFiles->setEditText("*.png");
-    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    StartRunOver(*form, folder);
     const RunCounts counts = WaitForRun(*form);
     EXPECT_EQ(counts.written, 2);
     EXPECT_EQ(BitCount(folder + "a.bmp"), 8);
@@ -457,10 +463,7 @@ TEST_F(MainWindow, RunShowsProgressAndStopEndsItBetweenFiles)
 {
     const QString folder = WritePngs("art", Numbered("p", 60), {300, 200});
     auto form = Open();
-    form->edtImgDir->setEditText(folder);
-    form->edtBmpDir->setEditText(folder);
-    form->edtImgFiles->setEditText("*.png");
-    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    StartRunOver(*form, folder);
     ASSERT_TRUE(form->isRunning());
     EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("Converting:"));
     EXPECT_EQ(form->bbConvert->text(), QStringLiteral("Stop"));
@@ -489,10 +492,7 @@ TEST_F(MainWindow, ClosingDuringARunFinishesTheFilesInWorkThenSaves)
 {
     const QString folder = WritePngs("art", Numbered("p", 60), {300, 200});
     auto form = Open();
-    form->edtImgDir->setEditText(folder);
-    form->edtBmpDir->setEditText(folder);
-    form->edtImgFiles->setEditText("*.png");
-    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    StartRunOver(*form, folder);
     ASSERT_TRUE(form->isRunning());
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
@@ -509,10 +509,7 @@ TEST_F(MainWindow, FailingFileEndsTheRunWithTheGeneralErrorMessage)
     const QString folder = WritePngs("art", {"a.png", "c.png"});
     dir.write("art/b.png", "broken");
     auto form = Open();
-    form->edtImgDir->setEditText(folder);
-    form->edtBmpDir->setEditText(folder);
-    form->edtImgFiles->setEditText("*.png");
-    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    StartRunOver(*form, folder);
     const RunCounts counts = WaitForRun(*form);
     EXPECT_TRUE(counts.stoppedOnError);
     EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("Converting:"));
