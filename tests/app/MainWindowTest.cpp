@@ -47,15 +47,17 @@ protected:
     static void WaitForPreview(TMainForm& form)
     {
         QSignalSpy ready(&form, &TMainForm::previewReady);
-        if (form.isPreviewPending())
+        if (form.isPreviewPending()) {
             ASSERT_TRUE(ready.wait(10000)) << "preview never came";
+        }
     }
 
     static RunCounts WaitForRun(TMainForm& form)
     {
         QSignalSpy finished(&form, &TMainForm::runFinished);
-        if (form.isRunning())
+        if (form.isRunning()) {
             EXPECT_TRUE(finished.wait(60000)) << "run never ended";
+        }
         return finished.isEmpty() ? RunCounts{} : finished.first().first().value<RunCounts>();
     }
 
