@@ -357,25 +357,86 @@ void Accumulate(std::vector<T>& m)
     }
 }
 
-// One histogram cell: the pixel count and the sums of its exact colours.
-struct Cluster {
-    std::int64_t w, r, g, b;
+struct Worst {
+    int distance = -1;
+    Rgb colour;
 };
 
-void RefineKMeans(std::vector<Rgb>& palette, const std::vector<Cluster>& cells, int rounds)
+// The pixels the refinement looks at: all of them up to kMaxSamples, else
+// one from each run of `step`, at a position that varies from run to run so
+// that a pattern repeating with the step is not sampled in one phase only.
+class PixelSamples {
+public:
+    static constexpr std::size_t kMaxSamples = std::size_t{1} << 18;
+
+    explicit PixelSamples(const Bitmap& bitmap)
+        : m_data(bitmap.bgr.data())
+        , m_pixels(std::size_t{bitmap.width} * bitmap.height)
+        , m_step(std::max<std::size_t>(1, (m_pixels + kMaxSamples - 1) / kMaxSamples))
+    {
+    }
+    template <typename Visit>
+    void forEach(Visit visit) const
+    {
+        std::uint32_t jitter = 0x9E3779B9u;
+        for (std::size_t run = 0; run < m_pixels; run += m_step) {
+            jitter = jitter * 1664525u + 1013904223u;
+            const std::size_t i = std::min(m_pixels - 1, run + (m_step > 1 ? (jitter >> 8) % m_step : 0));
+            const std::uint8_t* px = m_data + i * 3;
+            visit(Rgb{px[2], px[1], px[0]});
+        }
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_pixels;
+    std::size_t m_step;
+};
+
+// Adds, for the entries with the largest summed error first, the colour
+// each serves worst, while there is room; false when nothing was added.
+bool GrowFromWorst(std::vector<Rgb>& palette, unsigned maxColours, const std::vector<double>& error,
+                   const std::vector<Worst>& worst)
 {
-    for (int round = 0; round < rounds; ++round) {
+    std::vector<std::size_t> order(error.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return error[a] > error[b]; });
+    const std::size_t before = palette.size();
+    for (std::size_t k = 0; k < order.size() && palette.size() < maxColours; ++k) {
+        const Worst& w = worst[order[k]];
+        if (w.distance > 0 && std::find(palette.begin(), palette.end(), w.colour) == palette.end())
+            palette.push_back(w.colour);
+    }
+    return palette.size() > before;
+}
+
+// k-means rounds over the pixels themselves, which tells apart colours that
+// share a histogram cell. Entries left free (the histogram had fewer
+// occupied cells than entries) go to the colours worst served, one more per
+// entry and round, so extra rounds run while the table grows.
+void RefineKMeans(std::vector<Rgb>& palette, const Bitmap& bitmap, unsigned maxColours, int rounds)
+{
+    const PixelSamples samples(bitmap);
+    constexpr int kGrowthRounds = 8; // doubling from one entry to 256
+    for (int round = 0; round < rounds + kGrowthRounds; ++round) {
         NearestColour nearest(palette);
         std::vector<Sums> sums(palette.size());
-        for (const Cluster& c : cells) {
-            const auto idx = nearest.find(static_cast<int>(c.r / c.w), static_cast<int>(c.g / c.w),
-                                            static_cast<int>(c.b / c.w));
+        std::vector<double> error(palette.size());
+        std::vector<Worst> worst(palette.size());
+        samples.forEach([&](Rgb c) {
+            const auto idx = nearest.find(c.r, c.g, c.b);
             Sums& s = sums[idx];
             s.r += c.r;
             s.g += c.g;
             s.b += c.b;
-            s.w += c.w;
-        }
+            s.w += 1;
+            const int dr = c.r - palette[idx].r, dg = c.g - palette[idx].g, db = c.b - palette[idx].b;
+            const int distance = dr * dr + dg * dg + db * db;
+            error[idx] += distance;
+            if (distance > worst[idx].distance)
+                worst[idx] = {distance, c};
+        });
         for (std::size_t i = 0; i < palette.size(); ++i) {
             const Sums& s = sums[i];
             if (s.w == 0)
@@ -384,6 +445,8 @@ void RefineKMeans(std::vector<Rgb>& palette, const std::vector<Cluster>& cells, 
                           static_cast<std::uint8_t>((s.g + s.w / 2) / s.w),
                           static_cast<std::uint8_t>((s.b + s.w / 2) / s.w)};
         }
+        if (!GrowFromWorst(palette, maxColours, error, worst) && round + 1 >= rounds)
+            break;
     }
 }
 
@@ -508,11 +571,6 @@ std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours)
         m.b[cell] += b;
         m.sq[cell] += r * r + g * g + b * b;
     }
-    std::vector<Cluster> cells;
-    for (std::size_t i = 0; i < m.w.size(); ++i)
-        if (m.w[i] > 0)
-            cells.push_back({m.w[i], m.r[i], m.g[i], m.b[i]});
-
     Accumulate(m.w);
     Accumulate(m.r);
     Accumulate(m.g);
@@ -552,7 +610,7 @@ std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours)
                            static_cast<std::uint8_t>((Volume(boxes[k], m.g) + w / 2) / w),
                            static_cast<std::uint8_t>((Volume(boxes[k], m.b) + w / 2) / w)});
     }
-    RefineKMeans(palette, cells, 3);
+    RefineKMeans(palette, bitmap, maxColours, 3);
     return palette;
 }
 
@@ -574,7 +632,7 @@ void WriteIndexedImage(const Bitmap& bitmap, Dither dither, std::uint8_t* file, 
 
 std::uint64_t IndexedWorkingBytes(std::uint32_t width)
 {
-    constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8 + sizeof(Cluster));
+    constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
     // Cell index plus, at worst, every palette entry listed for every cell.
     constexpr std::uint64_t kNearestCache = NearestColour::kWorstCaseBytes;
     return kHistogram + kNearestCache + (std::uint64_t{width} + 2) * 3 * sizeof(int) * 2;

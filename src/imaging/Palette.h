@@ -19,7 +19,7 @@ struct Rgb {
 bool CollectExactPalette(const Bitmap& bitmap, std::vector<Rgb>& palette);
 
 // An adaptive palette of at most maxColours entries: Wu's variance-minimising
-// box cuts, then a few k-means rounds over the histogram.
+// box cuts on a coarse histogram, then a few k-means rounds over the pixels.
 std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours);
 
 // Writes the colour table and the 8-bit rows into a BMP file buffer laid out

@@ -253,6 +253,36 @@ TEST(EightBit, ManyColoursGetAnAdaptivePaletteWithOrWithoutDithering)
     }
 }
 
+namespace {
+
+// The index the 8-bit BMP holds for pixel (x, y), y counted from the top.
+std::uint8_t IndexAt(const std::vector<std::uint8_t>& bmp, std::uint32_t x, std::uint32_t y)
+{
+    const std::uint32_t width = Read32(bmp, 18), height = Read32(bmp, 22);
+    return bmp[Read32(bmp, 10) + std::size_t{height - 1 - y} * ((width + 3) / 4 * 4) + x];
+}
+
+} // namespace
+
+// Many colours packed into a few cells of the quantizer's coarse histogram
+// still get the whole table: 512 colours, each one step from the next.
+TEST(EightBit, ColoursCrowdedIntoFewHistogramCellsGetEveryEntry)
+{
+    Bitmap b{32, 16, {}};
+    for (int i = 0; i < 512; ++i) {
+        b.bgr.push_back(std::uint8_t(100 + (i & 7)));
+        b.bgr.push_back(std::uint8_t(100 + ((i >> 3) & 7)));
+        b.bgr.push_back(std::uint8_t(100 + (i >> 6)));
+    }
+    const auto bmp = EncodeBmp(b, PixelFormat::pf8bit, Dither::None);
+    std::vector<bool> used(256);
+    for (std::uint32_t y = 0; y < b.height; ++y)
+        for (std::uint32_t x = 0; x < b.width; ++x)
+            used[IndexAt(bmp, x, y)] = true;
+    EXPECT_EQ(std::count(used.begin(), used.end(), true), 256);
+    EXPECT_GT(Psnr(ExpandIndexed(bmp), b), 52.0);
+}
+
 // ---- Damaged and hostile files ----
 
 namespace {
