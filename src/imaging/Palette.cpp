@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -487,46 +488,129 @@ void MapNearest(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint
     }
 }
 
-inline int Clamp255(int v)
-{
-    return v < 0 ? 0 : v > 255 ? 255 : v;
-}
+// Error diffusion that adds grain only where it buys smoother shades. Plain
+// Floyd–Steinberg spreads every error everywhere: a flat area whose colour
+// is just off a table entry gets speckles, noise and edges get extra noise
+// they do not need (they hide bands by themselves), and the error of a
+// colour far from every entry runs on for many pixels. Here a pixel takes
+// in less of the error around it, and passes on less of its own, the busier
+// the picture is around it; it takes in none when its own colour lies
+// within a step of an entry; and both errors are clamped.
+class LimitedDiffusion {
+public:
+    // Busyness (see below) from which a pixel counts as wholly busy; a busy
+    // pixel takes in kBusyShare of its error and passes on kCarryBusy of its
+    // own, a smooth one all of the first and kCarrySmooth of the second.
+    // Dropping a little even there keeps old errors from running on.
+    static constexpr float kBusy = 32;
+    static constexpr float kBusyShare = 0.2f;
+    static constexpr float kCarryBusy = 0.5f;
+    static constexpr float kCarrySmooth = 0.85f;
+    // Distances (RGB units) from a pixel to its own nearest entry: up to
+    // kExact it takes in no error, from kExact + kExactRamp all of it.
+    static constexpr float kExact = 1;
+    static constexpr float kExactRamp = 2;
+    // Largest error per channel a pixel takes in, and the largest error
+    // (vector length) it passes on.
+    static constexpr float kMaxIncoming = 24;
+    static constexpr float kMaxOutgoing = 24;
 
-// Serpentine Floyd–Steinberg: errors kept in sixteenths, rows alternate direction.
-void MapDithered(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
-{
-    NearestColour nearest(palette);
-    const std::size_t w = bitmap.width;
-    std::vector<int> current((w + 2) * 3), next((w + 2) * 3);
-    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
-        std::fill(next.begin(), next.end(), 0);
-        const std::uint8_t* row = bitmap.bgr.data() + y * w * 3;
-        std::uint8_t* dst = file + layout.rowOffset(y);
+    LimitedDiffusion(const Bitmap& bitmap, const std::vector<Rgb>& palette)
+        : m_bitmap(bitmap)
+        , m_palette(palette)
+        , m_nearest(palette)
+        , m_current((std::size_t{bitmap.width} + 2) * 3)
+        , m_next(m_current.size())
+    {
+    }
+
+    // Rows alternate direction (serpentine), so errors do not drift one way.
+    void mapRow(std::uint32_t y, std::uint8_t* dst)
+    {
+        std::fill(m_next.begin(), m_next.end(), 0.0f);
+        const std::size_t w = m_bitmap.width;
         const bool forward = (y & 1) == 0;
-        const std::ptrdiff_t dir = forward ? 1 : -1;
         for (std::size_t i = 0; i < w; ++i) {
             const std::size_t x = forward ? i : w - 1 - i;
-            const std::uint8_t* px = row + x * 3;
-            int* e = current.data() + (x + 1) * 3;
-            const int r = Clamp255(px[2] + ((e[2] + 8) >> 4));
-            const int g = Clamp255(px[1] + ((e[1] + 8) >> 4));
-            const int b = Clamp255(px[0] + ((e[0] + 8) >> 4));
-            const std::uint8_t index = nearest.find(r, g, b);
-            dst[x] = index;
-            const int err[3] = {b - palette[index].b, g - palette[index].g, r - palette[index].r};
-            int* ahead = e + dir * 3;
-            int* below = next.data() + (x + 1) * 3;
-            int* belowAhead = below + dir * 3;
-            int* belowBehind = below - dir * 3;
-            for (int c = 0; c < 3; ++c) {
-                ahead[c] += err[c] * 7;
-                belowBehind[c] += err[c] * 3;
-                below[c] += err[c] * 5;
-                belowAhead[c] += err[c];
-            }
+            dst[x] = mapPixel(x, y, forward ? 1 : -1);
         }
-        current.swap(next);
+        m_current.swap(m_next);
     }
+
+private:
+    // The summed absolute Laplacian of the three channels: near zero on
+    // flat areas and smooth gradients, large on noise, texture and edges.
+    int busyness(std::size_t x, std::size_t y) const
+    {
+        const std::size_t w = m_bitmap.width, h = m_bitmap.height;
+        const std::uint8_t* p = m_bitmap.bgr.data() + (y * w + x) * 3;
+        const std::uint8_t* left = x > 0 ? p - 3 : p;
+        const std::uint8_t* right = x + 1 < w ? p + 3 : p;
+        const std::uint8_t* up = y > 0 ? p - w * 3 : p;
+        const std::uint8_t* down = y + 1 < h ? p + w * 3 : p;
+        int sum = 0;
+        for (int c = 0; c < 3; ++c)
+            sum += std::abs(4 * p[c] - left[c] - right[c] - up[c] - down[c]);
+        return sum;
+    }
+
+    // How much of the incoming error a pixel whose own nearest entry is
+    // `own` takes in, before weighting by busyness.
+    float exactness(const std::uint8_t* px, const Rgb& own) const
+    {
+        const int dr = px[2] - own.r, dg = px[1] - own.g, db = px[0] - own.b;
+        const float distance2 = float(dr * dr + dg * dg + db * db);
+        if (distance2 <= kExact * kExact)
+            return 0.0f;
+        if (distance2 >= (kExact + kExactRamp) * (kExact + kExactRamp))
+            return 1.0f;
+        return (std::sqrt(distance2) - kExact) / kExactRamp;
+    }
+
+    std::uint8_t mapPixel(std::size_t x, std::uint32_t y, std::ptrdiff_t dir)
+    {
+        const std::uint8_t* px = m_bitmap.bgr.data() + (std::size_t{y} * m_bitmap.width + x) * 3;
+        float* error = m_current.data() + (x + 1) * 3;
+        const std::uint8_t own = m_nearest.find(px[2], px[1], px[0]);
+        const float busy = std::min(1.0f, float(busyness(x, y)) / kBusy);
+        const float share = exactness(px, m_palette[own]) * (1.0f - (1.0f - kBusyShare) * busy);
+        float want[3]; // b, g, r
+        for (int c = 0; c < 3; ++c)
+            want[c] = std::clamp(px[c] + std::clamp(error[c] * share, -kMaxIncoming, kMaxIncoming), 0.0f, 255.0f);
+        const int r = int(want[2] + 0.5f), g = int(want[1] + 0.5f), b = int(want[0] + 0.5f);
+        // When the weighted error rounds away, the own entry is the answer.
+        const std::uint8_t index = r == px[2] && g == px[1] && b == px[0] ? own : m_nearest.find(r, g, b);
+        const Rgb& got = m_palette[index];
+        const float left[3] = {want[0] - got.b, want[1] - got.g, want[2] - got.r};
+        const float length2 = left[0] * left[0] + left[1] * left[1] + left[2] * left[2];
+        float carry = (kCarrySmooth - (kCarrySmooth - kCarryBusy) * busy) / 16;
+        if (length2 > kMaxOutgoing * kMaxOutgoing)
+            carry *= kMaxOutgoing / std::sqrt(length2);
+        float* ahead = error + dir * 3;
+        float* below = m_next.data() + (x + 1) * 3;
+        float* belowAhead = below + dir * 3;
+        float* belowBehind = below - dir * 3;
+        for (int c = 0; c < 3; ++c) {
+            const float e = left[c] * carry;
+            ahead[c] += e * 7;
+            belowBehind[c] += e * 3;
+            below[c] += e * 5;
+            belowAhead[c] += e;
+        }
+        return index;
+    }
+
+    const Bitmap& m_bitmap;
+    const std::vector<Rgb>& m_palette;
+    NearestColour m_nearest;
+    std::vector<float> m_current, m_next; // errors of this row and the next, one pixel of margin each side
+};
+
+void MapDithered(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
+{
+    LimitedDiffusion diffusion(bitmap, palette);
+    for (std::uint32_t y = 0; y < bitmap.height; ++y)
+        diffusion.mapRow(y, file + layout.rowOffset(y));
 }
 
 } // namespace
@@ -635,7 +719,7 @@ std::uint64_t IndexedWorkingBytes(std::uint32_t width)
     constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
     // Cell index plus, at worst, every palette entry listed for every cell.
     constexpr std::uint64_t kNearestCache = NearestColour::kWorstCaseBytes;
-    return kHistogram + kNearestCache + (std::uint64_t{width} + 2) * 3 * sizeof(int) * 2;
+    return kHistogram + kNearestCache + (std::uint64_t{width} + 2) * 3 * sizeof(float) * 2;
 }
 
 } // namespace vexelto::imaging::detail

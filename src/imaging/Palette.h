@@ -24,7 +24,8 @@ std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours);
 
 // Writes the colour table and the 8-bit rows into a BMP file buffer laid out
 // by layout: exact colours when there are at most 256, else an adaptive
-// palette with optional serpentine Floyd–Steinberg dithering.
+// palette, optionally with serpentine error diffusion (Floyd–Steinberg
+// weights) that is held back in flat and busy areas.
 void WriteIndexedImage(const Bitmap& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout);
 
 // Bytes the reduction holds besides the bitmap and the BMP file.
