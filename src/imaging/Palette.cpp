@@ -368,7 +368,7 @@ struct Worst {
 // that a pattern repeating with the step is not sampled in one phase only.
 class PixelSamples {
 public:
-    static constexpr std::size_t kMaxSamples = std::size_t{1} << 18;
+    static constexpr std::size_t kMaxSamples = std::size_t{1} << 16;
 
     explicit PixelSamples(const Bitmap& bitmap)
         : m_data(bitmap.bgr.data())
@@ -412,14 +412,68 @@ bool GrowFromWorst(std::vector<Rgb>& palette, unsigned maxColours, const std::ve
     return palette.size() > before;
 }
 
+// Moves entries that serve little to the colours worst served by the
+// entries with the largest summed error (the idea of Patanè and Russo's
+// enhanced LBG): an entry's worth is its pixel count times the squared
+// distance to its nearest other entry, at most what losing it would cost,
+// and an entry moves when that is below kSplitGain of the summed error of
+// the entry it would split. True when an entry moved.
+bool Relocate(std::vector<Rgb>& palette, const std::vector<Sums>& sums, const std::vector<double>& error,
+              const std::vector<Worst>& worst)
+{
+    constexpr double kSplitGain = 0.7;
+    constexpr int kMaxMoves = 16;
+    const std::size_t n = palette.size();
+    std::vector<double> worth(n);
+    std::vector<std::size_t> neighbour(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        int nearest = std::numeric_limits<int>::max();
+        for (std::size_t k = 0; k < n; ++k) {
+            const int dr = palette[j].r - palette[k].r, dg = palette[j].g - palette[k].g, db = palette[j].b - palette[k].b;
+            const int d = dr * dr + dg * dg + db * db;
+            if (k != j && d < nearest) {
+                nearest = d;
+                neighbour[j] = k;
+            }
+        }
+        // An entry no sample reached may still serve pixels between the samples.
+        worth[j] = sums[j].w > 0 ? double(sums[j].w) * nearest : std::numeric_limits<double>::infinity();
+    }
+    std::vector<std::size_t> byError(n), byWorth(n);
+    for (std::size_t i = 0; i < n; ++i)
+        byError[i] = byWorth[i] = i;
+    std::stable_sort(byError.begin(), byError.end(), [&](std::size_t a, std::size_t b) { return error[a] > error[b]; });
+    std::stable_sort(byWorth.begin(), byWorth.end(), [&](std::size_t a, std::size_t b) { return worth[a] < worth[b]; });
+    std::vector<bool> touched(n);
+    int moved = 0;
+    std::size_t donor = 0;
+    for (std::size_t k = 0; k < n && moved < kMaxMoves; ++k) {
+        const std::size_t split = byError[k];
+        if (touched[split] || worst[split].distance <= 0)
+            continue;
+        while (donor < n && (touched[byWorth[donor]] || byWorth[donor] == split))
+            ++donor;
+        if (donor == n || worth[byWorth[donor]] >= kSplitGain * error[split])
+            break;
+        const std::size_t j = byWorth[donor];
+        palette[j] = worst[split].colour;
+        touched[j] = touched[split] = touched[neighbour[j]] = true;
+        ++moved;
+    }
+    return moved > 0;
+}
+
 // k-means rounds over the pixels themselves, which tells apart colours that
 // share a histogram cell. Entries left free (the histogram had fewer
 // occupied cells than entries) go to the colours worst served, one more per
-// entry and round, so extra rounds run while the table grows.
+// entry and round, and entries that serve little move there too; extra
+// rounds run while the table changes so, a few for moves and as many as
+// doubling from one entry to 256 takes for growth.
 void RefineKMeans(std::vector<Rgb>& palette, const Bitmap& bitmap, unsigned maxColours, int rounds)
 {
     const PixelSamples samples(bitmap);
-    constexpr int kGrowthRounds = 8; // doubling from one entry to 256
+    constexpr int kMoveRounds = 4;
+    constexpr int kGrowthRounds = 8;
     for (int round = 0; round < rounds + kGrowthRounds; ++round) {
         NearestColour nearest(palette);
         std::vector<Sums> sums(palette.size());
@@ -446,7 +500,9 @@ void RefineKMeans(std::vector<Rgb>& palette, const Bitmap& bitmap, unsigned maxC
                           static_cast<std::uint8_t>((s.g + s.w / 2) / s.w),
                           static_cast<std::uint8_t>((s.b + s.w / 2) / s.w)};
         }
-        if (!GrowFromWorst(palette, maxColours, error, worst) && round + 1 >= rounds)
+        const bool grew = GrowFromWorst(palette, maxColours, error, worst);
+        const bool moved = !grew && round + 1 < rounds + kMoveRounds && Relocate(palette, sums, error, worst);
+        if (!grew && !moved && round + 1 >= rounds)
             break;
     }
 }

@@ -369,15 +369,15 @@ TEST(EightBit, SmoothGradientGetsNoBands)
     EXPECT_LT(worstBlockDrift(dithered), 1.0);
 }
 
-// Many colours packed into a few cells of the quantizer's coarse histogram
+// Many colours packed into one cell of the quantizer's coarse histogram
 // still get the whole table: 512 colours, each one step from the next.
-TEST(EightBit, ColoursCrowdedIntoFewHistogramCellsGetEveryEntry)
+TEST(EightBit, ColoursCrowdedIntoOneHistogramCellGetEveryEntry)
 {
     Bitmap b{32, 16, {}};
     for (int i = 0; i < 512; ++i) {
-        b.bgr.push_back(std::uint8_t(100 + (i & 7)));
-        b.bgr.push_back(std::uint8_t(100 + ((i >> 3) & 7)));
-        b.bgr.push_back(std::uint8_t(100 + (i >> 6)));
+        b.bgr.push_back(std::uint8_t(96 + (i & 7)));
+        b.bgr.push_back(std::uint8_t(96 + ((i >> 3) & 7)));
+        b.bgr.push_back(std::uint8_t(96 + (i >> 6)));
     }
     const auto bmp = EncodeBmp(b, PixelFormat::pf8bit, Dither::None);
     std::vector<bool> used(256);
