@@ -6,7 +6,8 @@ set -euo pipefail
 runtime=(cmake g++ make pkg-config qt6-base-dev libgl-dev libspng-dev zlib1g-dev
          gettext qt6-translations-l10n)
 testing=(googletest libgtest-dev libgmock-dev xvfb x11-apps xauth)
-bench=(libbenchmark-dev imagemagick graphicsmagick python3-pil hyperfine time)
+bench=(libbenchmark-dev imagemagick graphicsmagick python3-pil hyperfine time pngquant python3-numpy
+       python3-skimage)
 
 wanted=("${runtime[@]}")
 case "${1:-run}" in
