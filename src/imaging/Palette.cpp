@@ -67,9 +67,11 @@ private:
 // more than 16³ times.
 class NearestColour {
 public:
+    // The entry's colour rides along in what would be padding, so a search
+    // reads one word per candidate.
     struct Candidate {
         int cellDistance;
-        std::uint8_t index;
+        std::uint8_t index, r, g, b;
     };
 
 private:
@@ -95,6 +97,15 @@ private:
         }
     };
 
+    static constexpr int kFineShift = 3;
+    // The fine level's cell, with the shift known to the compiler.
+    static std::size_t FineCell(int r, int g, int b)
+    {
+        constexpr int bits = 8 - kFineShift;
+        return (std::size_t(r >> kFineShift) << (2 * bits)) | (std::size_t(g >> kFineShift) << bits)
+               | std::size_t(b >> kFineShift);
+    }
+
 public:
     // Lists stop being kept beyond this many entries; later cells are
     // searched in full instead.
@@ -105,7 +116,7 @@ public:
     explicit NearestColour(const std::vector<Rgb>& palette)
         : m_size(palette.size())
         , m_coarse(4)
-        , m_fine(3)
+        , m_fine(kFineShift)
     {
         for (std::size_t i = 0; i < palette.size(); ++i) {
             m_r[i] = palette[i].r;
@@ -113,13 +124,14 @@ public:
             m_b[i] = palette[i].b;
         }
         for (std::size_t i = 0; i < 256; ++i)
-            m_all[i] = {0, static_cast<std::uint8_t>(i)};
+            m_all[i] = {0, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(m_r[i]),
+                        static_cast<std::uint8_t>(m_g[i]), static_cast<std::uint8_t>(m_b[i])};
         m_candidates.reserve(1 << 16);
     }
 
     std::uint8_t find(int r, int g, int b)
     {
-        const std::size_t cell = m_fine.cell(r, g, b);
+        const std::size_t cell = FineCell(r, g, b);
         std::uint32_t list = m_fine.list[cell];
         if (list == kUnbuilt) {
             const std::size_t coarse = m_coarse.cell(r, g, b);
@@ -136,8 +148,7 @@ public:
         // Sorted by their distance to the cell: once that alone is no
         // better, no later candidate can win.
         for (; candidate != end && candidate->cellDistance < bestDistance; ++candidate) {
-            const std::size_t i = candidate->index;
-            const int dr = m_r[i] - r, dg = m_g[i] - g, db = m_b[i] - b;
+            const int dr = candidate->r - r, dg = candidate->g - g, db = candidate->b - b;
             const int distance = dr * dr + dg * dg + db * db;
             if (distance < bestDistance) {
                 bestDistance = distance;
@@ -193,7 +204,7 @@ private:
         const std::size_t start = m_candidates.size();
         for (std::size_t k = 0; k < n; ++k)
             if (nearDistance[k] <= bound)
-                m_candidates.push_back({nearDistance[k], from[k].index});
+                m_candidates.push_back({nearDistance[k], from[k].index, from[k].r, from[k].g, from[k].b});
         std::sort(m_candidates.begin() + static_cast<std::ptrdiff_t>(start), m_candidates.end(),
                   [](const Candidate& a, const Candidate& c) { return a.cellDistance < c.cellDistance; });
         level.list[cell] = static_cast<std::uint32_t>(start << 9 | (m_candidates.size() - start));
@@ -472,7 +483,7 @@ bool Relocate(std::vector<Rgb>& palette, const std::vector<Sums>& sums, const st
 void RefineKMeans(std::vector<Rgb>& palette, const Bitmap& bitmap, unsigned maxColours, int rounds)
 {
     const PixelSamples samples(bitmap);
-    constexpr int kMoveRounds = 4;
+    constexpr int kMoveRounds = 2;
     constexpr int kGrowthRounds = 8;
     for (int round = 0; round < rounds + kGrowthRounds; ++round) {
         NearestColour nearest(palette);
@@ -544,6 +555,12 @@ void MapNearest(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint
     }
 }
 
+// std::clamp's branches cost more than these two min/max instructions.
+inline float Within(float v, float low, float high)
+{
+    return std::min(std::max(v, low), high);
+}
+
 // Error diffusion that adds grain only where it buys smoother shades. Plain
 // Floyd–Steinberg spreads every error everywhere: a flat area whose colour
 // is just off a table entry gets speckles, noise and edges get extra noise
@@ -577,13 +594,22 @@ public:
         , m_nearest(palette)
         , m_current((std::size_t{bitmap.width} + 2) * 3)
         , m_next(m_current.size())
+        , m_laplacian(std::size_t{bitmap.width} * 3)
+        , m_busy(bitmap.width)
     {
+    }
+
+    // Bytes held besides the bitmap, the palette and the search structure.
+    static std::uint64_t rowBytes(std::uint32_t width)
+    {
+        return (std::uint64_t{width} + 2) * 3 * sizeof(float) * 2 + std::uint64_t{width} * (3 * sizeof(std::uint16_t) + sizeof(float));
     }
 
     // Rows alternate direction (serpentine), so errors do not drift one way.
     void mapRow(std::uint32_t y, std::uint8_t* dst)
     {
         std::fill(m_next.begin(), m_next.end(), 0.0f);
+        measureBusyness(y);
         const std::size_t w = m_bitmap.width;
         const bool forward = (y & 1) == 0;
         for (std::size_t i = 0; i < w; ++i) {
@@ -594,20 +620,28 @@ public:
     }
 
 private:
-    // The summed absolute Laplacian of the three channels: near zero on
-    // flat areas and smooth gradients, large on noise, texture and edges.
-    int busyness(std::size_t x, std::size_t y) const
+    // Each pixel's busyness: the summed absolute Laplacian of its three
+    // channels, near zero on flat areas and smooth gradients, large on
+    // noise, texture and edges. Edge pixels stand in for missing neighbours.
+    void measureBusyness(std::uint32_t y)
     {
-        const std::size_t w = m_bitmap.width, h = m_bitmap.height;
-        const std::uint8_t* p = m_bitmap.bgr.data() + (y * w + x) * 3;
-        const std::uint8_t* left = x > 0 ? p - 3 : p;
-        const std::uint8_t* right = x + 1 < w ? p + 3 : p;
-        const std::uint8_t* up = y > 0 ? p - w * 3 : p;
-        const std::uint8_t* down = y + 1 < h ? p + w * 3 : p;
-        int sum = 0;
-        for (int c = 0; c < 3; ++c)
-            sum += std::abs(4 * p[c] - left[c] - right[c] - up[c] - down[c]);
-        return sum;
+        const std::size_t w = m_bitmap.width, bytes = w * 3;
+        const std::uint8_t* p = m_bitmap.bgr.data() + std::size_t{y} * bytes;
+        const std::uint8_t* up = y > 0 ? p - bytes : p;
+        const std::uint8_t* down = y + 1 < m_bitmap.height ? p + bytes : p;
+        std::uint16_t* lap = m_laplacian.data();
+        auto at = [&](std::size_t i, int left, int right) {
+            lap[i] = static_cast<std::uint16_t>(std::abs(4 * p[i] - left - right - up[i] - down[i]));
+        };
+        for (std::size_t i = 3; i + 3 < bytes; ++i) // branch-free, so the compiler vectorises it
+            at(i, p[i - 3], p[i + 3]);
+        for (std::size_t i = 0; i < std::min<std::size_t>(3, bytes); ++i) {
+            at(i, p[i], bytes > 3 ? p[i + 3] : p[i]);
+            const std::size_t j = bytes - 1 - i;
+            at(j, j >= 3 ? p[j - 3] : p[j], p[j]);
+        }
+        for (std::size_t x = 0; x < w; ++x)
+            m_busy[x] = std::min(1.0f, float(lap[3 * x] + lap[3 * x + 1] + lap[3 * x + 2]) / kBusy);
     }
 
     // How much of the incoming error a pixel whose own nearest entry is
@@ -627,15 +661,22 @@ private:
     {
         const std::uint8_t* px = m_bitmap.bgr.data() + (std::size_t{y} * m_bitmap.width + x) * 3;
         float* error = m_current.data() + (x + 1) * 3;
-        const std::uint8_t own = m_nearest.find(px[2], px[1], px[0]);
-        const float busy = std::min(1.0f, float(busyness(x, y)) / kBusy);
-        const float share = exactness(px, m_palette[own]) * (1.0f - (1.0f - kBusyShare) * busy);
+        const float busy = m_busy[x];
+        // Speckles would not show where the picture is wholly busy: there the
+        // pixel's own entry is not looked up, which saves a search.
+        int own = -1;
+        float share = kBusyShare;
+        if (busy < 1.0f) {
+            own = m_nearest.find(px[2], px[1], px[0]);
+            share = exactness(px, m_palette[std::size_t(own)]) * (1.0f - (1.0f - kBusyShare) * busy);
+        }
         float want[3]; // b, g, r
         for (int c = 0; c < 3; ++c)
-            want[c] = std::clamp(px[c] + std::clamp(error[c] * share, -kMaxIncoming, kMaxIncoming), 0.0f, 255.0f);
+            want[c] = Within(px[c] + Within(error[c] * share, -kMaxIncoming, kMaxIncoming), 0.0f, 255.0f);
         const int r = int(want[2] + 0.5f), g = int(want[1] + 0.5f), b = int(want[0] + 0.5f);
         // When the weighted error rounds away, the own entry is the answer.
-        const std::uint8_t index = r == px[2] && g == px[1] && b == px[0] ? own : m_nearest.find(r, g, b);
+        const std::uint8_t index = own >= 0 && r == px[2] && g == px[1] && b == px[0] ? std::uint8_t(own)
+                                                                                       : m_nearest.find(r, g, b);
         const Rgb& got = m_palette[index];
         const float left[3] = {want[0] - got.b, want[1] - got.g, want[2] - got.r};
         const float length2 = left[0] * left[0] + left[1] * left[1] + left[2] * left[2];
@@ -660,6 +701,8 @@ private:
     const std::vector<Rgb>& m_palette;
     NearestColour m_nearest;
     std::vector<float> m_current, m_next; // errors of this row and the next, one pixel of margin each side
+    std::vector<std::uint16_t> m_laplacian; // per byte of the row
+    std::vector<float> m_busy;              // per pixel of the row, 0 (smooth) to 1 (busy)
 };
 
 void MapDithered(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
@@ -775,7 +818,7 @@ std::uint64_t IndexedWorkingBytes(std::uint32_t width)
     constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
     // Cell index plus, at worst, every palette entry listed for every cell.
     constexpr std::uint64_t kNearestCache = NearestColour::kWorstCaseBytes;
-    return kHistogram + kNearestCache + (std::uint64_t{width} + 2) * 3 * sizeof(float) * 2;
+    return kHistogram + kNearestCache + LimitedDiffusion::rowBytes(width);
 }
 
 } // namespace vexelto::imaging::detail
