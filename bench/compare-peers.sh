@@ -124,9 +124,14 @@ bash -c "$(ours8to "$pq/composite" "$jobs" "--dither none" "$pq/ours-none")"
 export pq
 find "$pq/composite" -name '*.png' -print0 | xargs -0 -P "$jobs" -n 1 bash -c \
   'pngquant --force --output "$pq/pngquant/$(basename "$0")" "$0" && pngquant --nofs --force --output "$pq/pngquant-nofs/$(basename "$0")" "$0"'
-hyperfine --warmup 1 --runs "$runs" --export-json "$work/pngquant-time.json" \
-  -n vexelto-8bit-1-job "$(ours8to "$pq/timing" 1 "" "$pq/ours-time")" \
-  -n pngquant-1-thread "OMP_NUM_THREADS=1 bash -c 'for f in $pq/timing/*.png; do pngquant --force --output $pq/pngquant-time/\$(basename \$f) \$f; done'"
+# Turn about, so both tools meet the same load from other processes; the
+# report takes each tool's fastest run.
+rm -f "$pq/time-ours" "$pq/time-pngquant"
+for i in $(seq $((runs + 1))); do
+  /usr/bin/time -f "%e %U %S" -a -o "$pq/time-ours" bash -c "$(ours8to "$pq/timing" 1 "" "$pq/ours-time")"
+  OMP_NUM_THREADS=1 /usr/bin/time -f "%e %U %S" -a -o "$pq/time-pngquant" bash -c \
+    "for f in $pq/timing/*.png; do pngquant --force --output $pq/pngquant-time/\$(basename \$f) \$f; done"
+done
 
 # ---- report ----
 "$py" - "$work" "$rssOurs" "$rssIm" "${psnrOurs[*]}" "${psnrIm[*]}" "$oursName" "$jobs" <<'PY' | tee "$work/report.md"
@@ -153,5 +158,5 @@ print(f"\nOne thread, per image: libspng bare decode {per('libspng-decode'):.1f}
 print(f"\nPeak memory (max RSS): vexelto {int(rss_ours) // 1024} MiB, ImageMagick mogrify {int(rss_im) // 1024} MiB "
       f"({int(rss_ours) / int(rss_im):.2f}x)")
 PY
-"$py" "$root/bench/quality8.py" "$pq" "$work/pngquant-time.json" | tee -a "$work/report.md"
+"$py" "$root/bench/quality8.py" "$pq" | tee -a "$work/report.md"
 cat "$work/report.md" >> "$root/bench/RESULTS.md"

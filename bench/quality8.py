@@ -2,18 +2,19 @@
 """8-bit results against the 24-bit pictures they came from, for the
 pngquant comparison of bench/compare-peers.sh.
 
-Usage: quality8.py FOLDER TIMES_JSON
-FOLDER holds composite/ (the opaque pictures both tools were given) and one
+Usage: quality8.py FOLDER
+FOLDER holds composite/ (the opaque pictures both tools were given), one
 folder per result: ours/ and ours-none/ (BMP), pngquant/ and pngquant-nofs/
-(PNG). Prints a Markdown section: PSNR and SSIM per tool over the plasma
-corpus and over the conformance pictures (names starting "conf-"), the
-issue's four plasma pictures one by one, and the time per picture.
+(PNG), timing/ (the pictures timed) and time-ours, time-pngquant (lines of
+"wall user system" seconds, one per run over timing/). Prints a Markdown
+section: PSNR and SSIM per tool over the plasma corpus and over the
+conformance pictures (names starting "conf-"), four plasma pictures one by
+one, and the time per picture.
 
 SSIM is scikit-image's structural_similarity with the settings of Wang et
 al. (Gaussian window, sigma 1.5, population covariance), over the three
 channels.
 """
-import json
 import os
 import sys
 
@@ -43,7 +44,7 @@ def measure(reference, result):
 
 
 def main():
-    folder, times_json = sys.argv[1], sys.argv[2]
+    folder = sys.argv[1]
     names = sorted(f[:-4] for f in os.listdir(f"{folder}/composite") if f.endswith(".png"))
     scores = {}  # (tool folder, name) -> (psnr, ssim)
     for name in names:
@@ -76,14 +77,15 @@ def main():
         cells = [f"{scores[sub, n][0]:.1f} dB ({scores[sub, n][1]:.3f})" for n in shown]
         print(f"| {label} | " + " | ".join(cells) + " |")
 
-    times = {r["command"]: r for r in json.load(open(times_json))["results"]}
-    ours, peer = times["vexelto-8bit-1-job"], times["pngquant-1-thread"]
     count = len([f for f in os.listdir(f"{folder}/timing") if f.endswith(".png")])
-    cpu = lambda r: r["user"] + r["system"]
-    print(f"\nTime per picture, one thread each, {count} plasma pictures, whole run (decode, quantize, write): "
-          f"vexelto {ours['mean'] / count * 1000:.0f} ms, pngquant {peer['mean'] / count * 1000:.0f} ms, so "
-          f"1/{peer['mean'] / ours['mean']:.1f} of pngquant's time; processor time (user + system) "
-          f"{cpu(ours) / count * 1000:.0f} ms against {cpu(peer) / count * 1000:.0f} ms, 1/{cpu(peer) / cpu(ours):.1f}")
+    def fastest(tool):  # the fastest run's wall time and processor time (user + system)
+        runs = [list(map(float, line.split())) for line in open(f"{folder}/time-{tool}") if line.strip()]
+        return min(r[0] for r in runs) / count, min(r[1] + r[2] for r in runs) / count, len(runs)
+    ours, peer = fastest("ours"), fastest("pngquant")
+    print(f"\nTime per picture, one thread each, {count} plasma pictures, whole run (decode, quantize, write), "
+          f"fastest of {ours[2]} runs taken in turn: vexelto {ours[0] * 1000:.0f} ms, pngquant {peer[0] * 1000:.0f} ms, "
+          f"so 1/{peer[0] / ours[0]:.1f} of pngquant's time; processor time (user + system) {ours[1] * 1000:.0f} ms "
+          f"against {peer[1] * 1000:.0f} ms, 1/{peer[1] / ours[1]:.1f}")
 
 if __name__ == "__main__":
     main()
