@@ -83,7 +83,8 @@ def main():
         return min(r[0] for r in runs) / count, min(r[1] + r[2] for r in runs) / count, len(runs)
     ours, peer = fastest("ours"), fastest("pngquant")
     print(f"\nTime per picture, one thread each, {count} plasma pictures, whole run (decode, quantize, write), "
-          f"fastest of {ours[2]} runs taken in turn: vexelto {ours[0] * 1000:.0f} ms, pngquant {peer[0] * 1000:.0f} ms, "
+          f"fastest of {ours[2]} runs taken in turn: vexelto {ours[0] * 1000:.0f} ms, "
+          f"pngquant {peer[0] * 1000:.0f} ms, "
           f"so 1/{peer[0] / ours[0]:.1f} of pngquant's time; processor time (user + system) {ours[1] * 1000:.0f} ms "
           f"against {peer[1] * 1000:.0f} ms, 1/{peer[1] / ours[1]:.1f}")
 

@@ -440,7 +440,8 @@ bool Relocate(std::vector<Rgb>& palette, const std::vector<Sums>& sums, const st
     for (std::size_t j = 0; j < n; ++j) {
         int nearest = std::numeric_limits<int>::max();
         for (std::size_t k = 0; k < n; ++k) {
-            const int dr = palette[j].r - palette[k].r, dg = palette[j].g - palette[k].g, db = palette[j].b - palette[k].b;
+            const int dr = palette[j].r - palette[k].r, dg = palette[j].g - palette[k].g,
+                      db = palette[j].b - palette[k].b;
             const int d = dr * dr + dg * dg + db * db;
             if (k != j && d < nearest) {
                 nearest = d;
@@ -602,7 +603,8 @@ public:
     // Bytes held besides the bitmap, the palette and the search structure.
     static std::uint64_t rowBytes(std::uint32_t width)
     {
-        return (std::uint64_t{width} + 2) * 3 * sizeof(float) * 2 + std::uint64_t{width} * (3 * sizeof(std::uint16_t) + sizeof(float));
+        return (std::uint64_t{width} + 2) * 3 * sizeof(float) * 2
+               + std::uint64_t{width} * (3 * sizeof(std::uint16_t) + sizeof(float));
     }
 
     // Rows alternate direction (serpentine), so errors do not drift one way.

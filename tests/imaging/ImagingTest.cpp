@@ -291,7 +291,9 @@ TEST(EightBit, FlatAndTwoColourAreasBesideAGradientGetNoGrain)
     const Case cases[] = {
         {"flat", [](std::uint32_t, std::uint32_t) { return Colour{90, 140, 200}; }},
         {"two_colours",
-         [](std::uint32_t x, std::uint32_t y) { return (x / 3 + y / 5) % 2 ? Colour{90, 140, 200} : Colour{200, 60, 40}; }},
+         [](std::uint32_t x, std::uint32_t y) {
+             return (x / 3 + y / 5) % 2 ? Colour{90, 140, 200} : Colour{200, 60, 40};
+         }},
     };
     constexpr std::uint32_t kWidth = 150, kHeight = 90, kSplit = 60;
     for (const Case& c : cases) {
@@ -422,7 +424,8 @@ TEST(EightBit, SameBytesWhetherConvertedAloneOrOnFourThreads)
     for (std::thread& thread : threads)
         thread.join();
     for (std::size_t k = 0; k < together.size(); ++k)
-        EXPECT_TRUE(together[k] == alone[k % images.size()]) << "thread " << k / images.size() << ", image " << k % images.size();
+        EXPECT_TRUE(together[k] == alone[k % images.size()])
+            << "thread " << k / images.size() << ", image " << k % images.size();
 }
 
 // ---- Damaged and hostile files ----
