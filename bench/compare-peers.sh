@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Times Vexelto against ImageMagick, GraphicsMagick and Pillow on a fixed
 # corpus (ImageMagick plasma, 12 RGB + 12 RGBA at 1920x1080, fixed seeds),
-# prints the ratios and appends them with the date to bench/RESULTS.md.
+# compares the 8-bit output with pngquant's (quality and time), prints the
+# figures and appends them with the date to bench/RESULTS.md.
 #
 # Usage: bench/compare-peers.sh [RUNS]      (RUNS: hyperfine runs, default 3)
 # Environment: WORK (scratch folder, default /tmp/vexelto-peers), BUILD
-# (build folder, default build-bench), JOBS (threads, default nproc).
+# (build folder, default build-bench), JOBS (threads, default nproc),
+# VEXELTO_CONFORMANCE_DIR (PNG conformance pictures, default
+# ../shared/testdata/png-conformance; its pictures with more than 256 colours
+# join the pngquant comparison).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,12 +31,14 @@ if cmake --build "$build" -j"$jobs" --target vexelto-cli > /dev/null 2>&1; then
   ours24="$cli -q -y -j $jobs -b '#808080' -d 24 $corpus $work/out-vexelto"
   ours8="$cli -q -y -j $jobs -b '#808080' -d 8 $corpus $work/out-vexelto8"
   ours1="$cli -q -y -j 1 -b '#808080' -d 24 $corpus $work/out-vexelto"
+  ours8to() { echo "$cli -q -y -j $2 -b '#808080' -d 8 $3 $1 $4"; } # in, jobs, extra options, out
   oursName="vexelto-cli"
 else
   echo "vexelto-cli does not build here; timing the imaging library through vexelto-bench-convert" >&2
   ours24="$driver -j $jobs -d 24 $work/out-vexelto $corpus/*.png"
   ours8="$driver -j $jobs -d 8 $work/out-vexelto8 $corpus/*.png"
   ours1="$driver -j 1 -d 24 $work/out-vexelto $corpus/*.png"
+  ours8to() { echo "$driver -j $2 -d 8 $3 $4 $1/*.png"; }
   oursName="vexelto-bench-convert"
 fi
 
@@ -88,6 +94,45 @@ for f in rgb01 rgb02 rgba01 rgba02; do
   psnrIm+=("$(psnr "$work/out-im/$f.bmp" "$work/out-im8/$f.bmp")")
 done
 
+# ---- 8 bit against pngquant: both get the same opaque picture ----
+pq=$work/pngquant
+conformance=${VEXELTO_CONFORMANCE_DIR:-$root/../shared/testdata/png-conformance}
+mkdir -p "$pq/composite" "$pq/timing"
+flatten() { convert "$1" -background '#808080' -alpha remove -alpha off -depth 8 -strip "png24:$2"; }
+for f in "$corpus"/*.png; do
+  [ -s "$pq/composite/$(basename "$f")" ] || flatten "$f" "$pq/composite/$(basename "$f")"
+done
+if [ -d "$conformance" ]; then # pictures with more than 256 colours, each picture once
+  declare -A seen=()
+  while IFS= read -r f; do
+    name=conf-$(basename "$(dirname "$f")")-$(basename "$f")
+    flatten "$f" "$pq/candidate.png"
+    signature=$(identify -format '%#' "$pq/candidate.png")
+    if [ "$(identify -format '%k' "$pq/candidate.png")" -gt 256 ] && [ -z "${seen[$signature]:-}" ]; then
+      seen[$signature]=1
+      mv "$pq/candidate.png" "$pq/composite/$name"
+    fi
+  done < <(find "$conformance" -name '*.png' | sort)
+  rm -f "$pq/candidate.png"
+else
+  echo "no conformance pictures at $conformance: the pngquant comparison uses the plasma corpus only" >&2
+fi
+for f in rgb01 rgba01 rgb02 rgba02; do cp "$pq/composite/$f.png" "$pq/timing/"; done
+for d in ours ours-none ours-time pngquant pngquant-nofs pngquant-time; do rm -rf "${pq:?}/$d"; mkdir -p "$pq/$d"; done
+bash -c "$(ours8to "$pq/composite" "$jobs" "" "$pq/ours")"
+bash -c "$(ours8to "$pq/composite" "$jobs" "--dither none" "$pq/ours-none")"
+export pq
+find "$pq/composite" -name '*.png' -print0 | xargs -0 -P "$jobs" -n 1 bash -c \
+  'pngquant --force --output "$pq/pngquant/$(basename "$0")" "$0" && pngquant --nofs --force --output "$pq/pngquant-nofs/$(basename "$0")" "$0"'
+# Turn about, so both tools meet the same load from other processes; the
+# report takes each tool's fastest run.
+rm -f "$pq/time-ours" "$pq/time-pngquant"
+for i in $(seq $((runs + 1))); do
+  /usr/bin/time -f "%e %U %S" -a -o "$pq/time-ours" bash -c "$(ours8to "$pq/timing" 1 "" "$pq/ours-time")"
+  OMP_NUM_THREADS=1 /usr/bin/time -f "%e %U %S" -a -o "$pq/time-pngquant" bash -c \
+    "for f in $pq/timing/*.png; do pngquant --force --output $pq/pngquant-time/\$(basename \$f) \$f; done"
+done
+
 # ---- report ----
 "$py" - "$work" "$rssOurs" "$rssIm" "${psnrOurs[*]}" "${psnrIm[*]}" "$oursName" "$jobs" <<'PY' | tee "$work/report.md"
 import json, sys, datetime, platform, subprocess
@@ -103,7 +148,7 @@ print("| tool | seconds | Vexelto is faster by |")
 print("|---|---|---|")
 for k in ["vexelto", "imagemagick", "graphicsmagick", "pillow"]:
     print(f"| {k} | {a[k]:.3f} | {a[k] / a['vexelto']:.2f}x |")
-print(f"\n8 bit with Floyd-Steinberg, all cores: vexelto {a['vexelto-8bit']:.3f} s, ImageMagick -colors 256 "
+print(f"\n8 bit dithered, all cores: vexelto {a['vexelto-8bit']:.3f} s, ImageMagick -colors 256 "
       f"{a['imagemagick-8bit']:.3f} s ({a['imagemagick-8bit'] / a['vexelto-8bit']:.2f}x); PSNR against the 24-bit "
       f"composite (4 images): vexelto {avg(ps_ours):.2f} dB, ImageMagick {avg(ps_im):.2f} dB")
 per = lambda k: o[k] / 24 * 1000
@@ -113,4 +158,5 @@ print(f"\nOne thread, per image: libspng bare decode {per('libspng-decode'):.1f}
 print(f"\nPeak memory (max RSS): vexelto {int(rss_ours) // 1024} MiB, ImageMagick mogrify {int(rss_im) // 1024} MiB "
       f"({int(rss_ours) / int(rss_im):.2f}x)")
 PY
+"$py" "$root/bench/quality8.py" "$pq" | tee -a "$work/report.md"
 cat "$work/report.md" >> "$root/bench/RESULTS.md"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -66,9 +67,11 @@ private:
 // more than 16³ times.
 class NearestColour {
 public:
+    // The entry's colour rides along in what would be padding, so a search
+    // reads one word per candidate.
     struct Candidate {
         int cellDistance;
-        std::uint8_t index;
+        std::uint8_t index, r, g, b;
     };
 
 private:
@@ -94,6 +97,15 @@ private:
         }
     };
 
+    static constexpr int kFineShift = 3;
+    // The fine level's cell, with the shift known to the compiler.
+    static std::size_t FineCell(int r, int g, int b)
+    {
+        constexpr int bits = 8 - kFineShift;
+        return (std::size_t(r >> kFineShift) << (2 * bits)) | (std::size_t(g >> kFineShift) << bits)
+               | std::size_t(b >> kFineShift);
+    }
+
 public:
     // Lists stop being kept beyond this many entries; later cells are
     // searched in full instead.
@@ -104,7 +116,7 @@ public:
     explicit NearestColour(const std::vector<Rgb>& palette)
         : m_size(palette.size())
         , m_coarse(4)
-        , m_fine(3)
+        , m_fine(kFineShift)
     {
         for (std::size_t i = 0; i < palette.size(); ++i) {
             m_r[i] = palette[i].r;
@@ -112,13 +124,14 @@ public:
             m_b[i] = palette[i].b;
         }
         for (std::size_t i = 0; i < 256; ++i)
-            m_all[i] = {0, static_cast<std::uint8_t>(i)};
+            m_all[i] = {0, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(m_r[i]),
+                        static_cast<std::uint8_t>(m_g[i]), static_cast<std::uint8_t>(m_b[i])};
         m_candidates.reserve(1 << 16);
     }
 
     std::uint8_t find(int r, int g, int b)
     {
-        const std::size_t cell = m_fine.cell(r, g, b);
+        const std::size_t cell = FineCell(r, g, b);
         std::uint32_t list = m_fine.list[cell];
         if (list == kUnbuilt) {
             const std::size_t coarse = m_coarse.cell(r, g, b);
@@ -135,8 +148,7 @@ public:
         // Sorted by their distance to the cell: once that alone is no
         // better, no later candidate can win.
         for (; candidate != end && candidate->cellDistance < bestDistance; ++candidate) {
-            const std::size_t i = candidate->index;
-            const int dr = m_r[i] - r, dg = m_g[i] - g, db = m_b[i] - b;
+            const int dr = candidate->r - r, dg = candidate->g - g, db = candidate->b - b;
             const int distance = dr * dr + dg * dg + db * db;
             if (distance < bestDistance) {
                 bestDistance = distance;
@@ -192,7 +204,7 @@ private:
         const std::size_t start = m_candidates.size();
         for (std::size_t k = 0; k < n; ++k)
             if (nearDistance[k] <= bound)
-                m_candidates.push_back({nearDistance[k], from[k].index});
+                m_candidates.push_back({nearDistance[k], from[k].index, from[k].r, from[k].g, from[k].b});
         std::sort(m_candidates.begin() + static_cast<std::ptrdiff_t>(start), m_candidates.end(),
                   [](const Candidate& a, const Candidate& c) { return a.cellDistance < c.cellDistance; });
         level.list[cell] = static_cast<std::uint32_t>(start << 9 | (m_candidates.size() - start));
@@ -357,25 +369,141 @@ void Accumulate(std::vector<T>& m)
     }
 }
 
-// One histogram cell: the pixel count and the sums of its exact colours.
-struct Cluster {
-    std::int64_t w, r, g, b;
+struct Worst {
+    int distance = -1;
+    Rgb colour;
 };
 
-void RefineKMeans(std::vector<Rgb>& palette, const std::vector<Cluster>& cells, int rounds)
+// The pixels the refinement looks at: all of them up to kMaxSamples, else
+// one from each run of `step`, at a position that varies from run to run so
+// that a pattern repeating with the step is not sampled in one phase only.
+class PixelSamples {
+public:
+    static constexpr std::size_t kMaxSamples = std::size_t{1} << 16;
+
+    explicit PixelSamples(const Bitmap& bitmap)
+        : m_data(bitmap.bgr.data())
+        , m_pixels(std::size_t{bitmap.width} * bitmap.height)
+        , m_step(std::max<std::size_t>(1, (m_pixels + kMaxSamples - 1) / kMaxSamples))
+    {
+    }
+    template <typename Visit>
+    void forEach(Visit visit) const
+    {
+        std::uint32_t jitter = 0x9E3779B9u;
+        for (std::size_t run = 0; run < m_pixels; run += m_step) {
+            jitter = jitter * 1664525u + 1013904223u;
+            const std::size_t i = std::min(m_pixels - 1, run + (m_step > 1 ? (jitter >> 8) % m_step : 0));
+            const std::uint8_t* px = m_data + i * 3;
+            visit(Rgb{px[2], px[1], px[0]});
+        }
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_pixels;
+    std::size_t m_step;
+};
+
+// Adds, for the entries with the largest summed error first, the colour
+// each serves worst, while there is room; false when nothing was added.
+bool GrowFromWorst(std::vector<Rgb>& palette, unsigned maxColours, const std::vector<double>& error,
+                   const std::vector<Worst>& worst)
 {
-    for (int round = 0; round < rounds; ++round) {
+    std::vector<std::size_t> order(error.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return error[a] > error[b]; });
+    const std::size_t before = palette.size();
+    for (std::size_t k = 0; k < order.size() && palette.size() < maxColours; ++k) {
+        const Worst& w = worst[order[k]];
+        if (w.distance > 0 && std::find(palette.begin(), palette.end(), w.colour) == palette.end())
+            palette.push_back(w.colour);
+    }
+    return palette.size() > before;
+}
+
+// Moves entries that serve little to the colours worst served by the
+// entries with the largest summed error (the idea of Patanè and Russo's
+// enhanced LBG): an entry's worth is its pixel count times the squared
+// distance to its nearest other entry, at most what losing it would cost,
+// and an entry moves when that is below kSplitGain of the summed error of
+// the entry it would split. True when an entry moved.
+bool Relocate(std::vector<Rgb>& palette, const std::vector<Sums>& sums, const std::vector<double>& error,
+              const std::vector<Worst>& worst)
+{
+    constexpr double kSplitGain = 0.7;
+    constexpr int kMaxMoves = 16;
+    const std::size_t n = palette.size();
+    std::vector<double> worth(n);
+    std::vector<std::size_t> neighbour(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        int nearest = std::numeric_limits<int>::max();
+        for (std::size_t k = 0; k < n; ++k) {
+            const int dr = palette[j].r - palette[k].r, dg = palette[j].g - palette[k].g,
+                      db = palette[j].b - palette[k].b;
+            const int d = dr * dr + dg * dg + db * db;
+            if (k != j && d < nearest) {
+                nearest = d;
+                neighbour[j] = k;
+            }
+        }
+        // An entry no sample reached may still serve pixels between the samples.
+        worth[j] = sums[j].w > 0 ? double(sums[j].w) * nearest : std::numeric_limits<double>::infinity();
+    }
+    std::vector<std::size_t> byError(n), byWorth(n);
+    for (std::size_t i = 0; i < n; ++i)
+        byError[i] = byWorth[i] = i;
+    std::stable_sort(byError.begin(), byError.end(), [&](std::size_t a, std::size_t b) { return error[a] > error[b]; });
+    std::stable_sort(byWorth.begin(), byWorth.end(), [&](std::size_t a, std::size_t b) { return worth[a] < worth[b]; });
+    std::vector<bool> touched(n);
+    int moved = 0;
+    std::size_t donor = 0;
+    for (std::size_t k = 0; k < n && moved < kMaxMoves; ++k) {
+        const std::size_t split = byError[k];
+        if (touched[split] || worst[split].distance <= 0)
+            continue;
+        while (donor < n && (touched[byWorth[donor]] || byWorth[donor] == split))
+            ++donor;
+        if (donor == n || worth[byWorth[donor]] >= kSplitGain * error[split])
+            break;
+        const std::size_t j = byWorth[donor];
+        palette[j] = worst[split].colour;
+        touched[j] = touched[split] = touched[neighbour[j]] = true;
+        ++moved;
+    }
+    return moved > 0;
+}
+
+// k-means rounds over the pixels themselves, which tells apart colours that
+// share a histogram cell. Entries left free (the histogram had fewer
+// occupied cells than entries) go to the colours worst served, one more per
+// entry and round, and entries that serve little move there too; extra
+// rounds run while the table changes so, a few for moves and as many as
+// doubling from one entry to 256 takes for growth.
+void RefineKMeans(std::vector<Rgb>& palette, const Bitmap& bitmap, unsigned maxColours, int rounds)
+{
+    const PixelSamples samples(bitmap);
+    constexpr int kMoveRounds = 2;
+    constexpr int kGrowthRounds = 8;
+    for (int round = 0; round < rounds + kGrowthRounds; ++round) {
         NearestColour nearest(palette);
         std::vector<Sums> sums(palette.size());
-        for (const Cluster& c : cells) {
-            const auto idx = nearest.find(static_cast<int>(c.r / c.w), static_cast<int>(c.g / c.w),
-                                            static_cast<int>(c.b / c.w));
+        std::vector<double> error(palette.size());
+        std::vector<Worst> worst(palette.size());
+        samples.forEach([&](Rgb c) {
+            const auto idx = nearest.find(c.r, c.g, c.b);
             Sums& s = sums[idx];
             s.r += c.r;
             s.g += c.g;
             s.b += c.b;
-            s.w += c.w;
-        }
+            s.w += 1;
+            const int dr = c.r - palette[idx].r, dg = c.g - palette[idx].g, db = c.b - palette[idx].b;
+            const int distance = dr * dr + dg * dg + db * db;
+            error[idx] += distance;
+            if (distance > worst[idx].distance)
+                worst[idx] = {distance, c};
+        });
         for (std::size_t i = 0; i < palette.size(); ++i) {
             const Sums& s = sums[i];
             if (s.w == 0)
@@ -384,6 +512,10 @@ void RefineKMeans(std::vector<Rgb>& palette, const std::vector<Cluster>& cells, 
                           static_cast<std::uint8_t>((s.g + s.w / 2) / s.w),
                           static_cast<std::uint8_t>((s.b + s.w / 2) / s.w)};
         }
+        const bool grew = GrowFromWorst(palette, maxColours, error, worst);
+        const bool moved = !grew && round + 1 < rounds + kMoveRounds && Relocate(palette, sums, error, worst);
+        if (!grew && !moved && round + 1 >= rounds)
+            break;
     }
 }
 
@@ -424,46 +556,162 @@ void MapNearest(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint
     }
 }
 
-inline int Clamp255(int v)
+// std::clamp's branches cost more than these two min/max instructions.
+inline float Within(float v, float low, float high)
 {
-    return v < 0 ? 0 : v > 255 ? 255 : v;
+    return std::min(std::max(v, low), high);
 }
 
-// Serpentine Floyd–Steinberg: errors kept in sixteenths, rows alternate direction.
-void MapDithered(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
-{
-    NearestColour nearest(palette);
-    const std::size_t w = bitmap.width;
-    std::vector<int> current((w + 2) * 3), next((w + 2) * 3);
-    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
-        std::fill(next.begin(), next.end(), 0);
-        const std::uint8_t* row = bitmap.bgr.data() + y * w * 3;
-        std::uint8_t* dst = file + layout.rowOffset(y);
+// Error diffusion that adds grain only where it buys smoother shades. Plain
+// Floyd–Steinberg spreads every error everywhere: a flat area whose colour
+// is just off a table entry gets speckles, noise and edges get extra noise
+// they do not need (they hide bands by themselves), and the error of a
+// colour far from every entry runs on for many pixels. Here a pixel takes
+// in less of the error around it, and passes on less of its own, the busier
+// the picture is around it; it takes in none when its own colour lies
+// within a step of an entry; and both errors are clamped.
+class LimitedDiffusion {
+public:
+    // Busyness (see below) from which a pixel counts as wholly busy; a busy
+    // pixel takes in kBusyShare of its error and passes on kCarryBusy of its
+    // own, a smooth one all of the first and kCarrySmooth of the second.
+    // Dropping a little even there keeps old errors from running on.
+    static constexpr float kBusy = 32;
+    static constexpr float kBusyShare = 0.2f;
+    static constexpr float kCarryBusy = 0.5f;
+    static constexpr float kCarrySmooth = 0.85f;
+    // Distances (RGB units) from a pixel to its own nearest entry: up to
+    // kExact it takes in no error, from kExact + kExactRamp all of it.
+    static constexpr float kExact = 1;
+    static constexpr float kExactRamp = 2;
+    // Largest error per channel a pixel takes in, and the largest error
+    // (vector length) it passes on.
+    static constexpr float kMaxIncoming = 24;
+    static constexpr float kMaxOutgoing = 24;
+
+    LimitedDiffusion(const Bitmap& bitmap, const std::vector<Rgb>& palette)
+        : m_bitmap(bitmap)
+        , m_palette(palette)
+        , m_nearest(palette)
+        , m_current((std::size_t{bitmap.width} + 2) * 3)
+        , m_next(m_current.size())
+        , m_laplacian(std::size_t{bitmap.width} * 3)
+        , m_busy(bitmap.width)
+    {
+    }
+
+    // Bytes held besides the bitmap, the palette and the search structure.
+    static std::uint64_t rowBytes(std::uint32_t width)
+    {
+        return (std::uint64_t{width} + 2) * 3 * sizeof(float) * 2
+               + std::uint64_t{width} * (3 * sizeof(std::uint16_t) + sizeof(float));
+    }
+
+    // Rows alternate direction (serpentine), so errors do not drift one way.
+    void mapRow(std::uint32_t y, std::uint8_t* dst)
+    {
+        std::fill(m_next.begin(), m_next.end(), 0.0f);
+        measureBusyness(y);
+        const std::size_t w = m_bitmap.width;
         const bool forward = (y & 1) == 0;
-        const std::ptrdiff_t dir = forward ? 1 : -1;
         for (std::size_t i = 0; i < w; ++i) {
             const std::size_t x = forward ? i : w - 1 - i;
-            const std::uint8_t* px = row + x * 3;
-            int* e = current.data() + (x + 1) * 3;
-            const int r = Clamp255(px[2] + ((e[2] + 8) >> 4));
-            const int g = Clamp255(px[1] + ((e[1] + 8) >> 4));
-            const int b = Clamp255(px[0] + ((e[0] + 8) >> 4));
-            const std::uint8_t index = nearest.find(r, g, b);
-            dst[x] = index;
-            const int err[3] = {b - palette[index].b, g - palette[index].g, r - palette[index].r};
-            int* ahead = e + dir * 3;
-            int* below = next.data() + (x + 1) * 3;
-            int* belowAhead = below + dir * 3;
-            int* belowBehind = below - dir * 3;
-            for (int c = 0; c < 3; ++c) {
-                ahead[c] += err[c] * 7;
-                belowBehind[c] += err[c] * 3;
-                below[c] += err[c] * 5;
-                belowAhead[c] += err[c];
-            }
+            dst[x] = mapPixel(x, y, forward ? 1 : -1);
         }
-        current.swap(next);
+        m_current.swap(m_next);
     }
+
+private:
+    // Each pixel's busyness: the summed absolute Laplacian of its three
+    // channels, near zero on flat areas and smooth gradients, large on
+    // noise, texture and edges. Edge pixels stand in for missing neighbours.
+    void measureBusyness(std::uint32_t y)
+    {
+        const std::size_t w = m_bitmap.width, bytes = w * 3;
+        const std::uint8_t* p = m_bitmap.bgr.data() + std::size_t{y} * bytes;
+        const std::uint8_t* up = y > 0 ? p - bytes : p;
+        const std::uint8_t* down = y + 1 < m_bitmap.height ? p + bytes : p;
+        std::uint16_t* lap = m_laplacian.data();
+        auto at = [&](std::size_t i, int left, int right) {
+            lap[i] = static_cast<std::uint16_t>(std::abs(4 * p[i] - left - right - up[i] - down[i]));
+        };
+        for (std::size_t i = 3; i + 3 < bytes; ++i) // branch-free, so the compiler vectorises it
+            at(i, p[i - 3], p[i + 3]);
+        for (std::size_t i = 0; i < std::min<std::size_t>(3, bytes); ++i) {
+            at(i, p[i], bytes > 3 ? p[i + 3] : p[i]);
+            const std::size_t j = bytes - 1 - i;
+            at(j, j >= 3 ? p[j - 3] : p[j], p[j]);
+        }
+        for (std::size_t x = 0; x < w; ++x)
+            m_busy[x] = std::min(1.0f, float(lap[3 * x] + lap[3 * x + 1] + lap[3 * x + 2]) / kBusy);
+    }
+
+    // How much of the incoming error a pixel whose own nearest entry is
+    // `own` takes in, before weighting by busyness.
+    float exactness(const std::uint8_t* px, const Rgb& own) const
+    {
+        const int dr = px[2] - own.r, dg = px[1] - own.g, db = px[0] - own.b;
+        const float distance2 = float(dr * dr + dg * dg + db * db);
+        if (distance2 <= kExact * kExact)
+            return 0.0f;
+        if (distance2 >= (kExact + kExactRamp) * (kExact + kExactRamp))
+            return 1.0f;
+        return (std::sqrt(distance2) - kExact) / kExactRamp;
+    }
+
+    std::uint8_t mapPixel(std::size_t x, std::uint32_t y, std::ptrdiff_t dir)
+    {
+        const std::uint8_t* px = m_bitmap.bgr.data() + (std::size_t{y} * m_bitmap.width + x) * 3;
+        float* error = m_current.data() + (x + 1) * 3;
+        const float busy = m_busy[x];
+        // Speckles would not show where the picture is wholly busy: there the
+        // pixel's own entry is not looked up, which saves a search.
+        int own = -1;
+        float share = kBusyShare;
+        if (busy < 1.0f) {
+            own = m_nearest.find(px[2], px[1], px[0]);
+            share = exactness(px, m_palette[std::size_t(own)]) * (1.0f - (1.0f - kBusyShare) * busy);
+        }
+        float want[3]; // b, g, r
+        for (int c = 0; c < 3; ++c)
+            want[c] = Within(px[c] + Within(error[c] * share, -kMaxIncoming, kMaxIncoming), 0.0f, 255.0f);
+        const int r = int(want[2] + 0.5f), g = int(want[1] + 0.5f), b = int(want[0] + 0.5f);
+        // When the weighted error rounds away, the own entry is the answer.
+        const std::uint8_t index = own >= 0 && r == px[2] && g == px[1] && b == px[0] ? std::uint8_t(own)
+                                                                                       : m_nearest.find(r, g, b);
+        const Rgb& got = m_palette[index];
+        const float left[3] = {want[0] - got.b, want[1] - got.g, want[2] - got.r};
+        const float length2 = left[0] * left[0] + left[1] * left[1] + left[2] * left[2];
+        float carry = (kCarrySmooth - (kCarrySmooth - kCarryBusy) * busy) / 16;
+        if (length2 > kMaxOutgoing * kMaxOutgoing)
+            carry *= kMaxOutgoing / std::sqrt(length2);
+        float* ahead = error + dir * 3;
+        float* below = m_next.data() + (x + 1) * 3;
+        float* belowAhead = below + dir * 3;
+        float* belowBehind = below - dir * 3;
+        for (int c = 0; c < 3; ++c) {
+            const float e = left[c] * carry;
+            ahead[c] += e * 7;
+            belowBehind[c] += e * 3;
+            below[c] += e * 5;
+            belowAhead[c] += e;
+        }
+        return index;
+    }
+
+    const Bitmap& m_bitmap;
+    const std::vector<Rgb>& m_palette;
+    NearestColour m_nearest;
+    std::vector<float> m_current, m_next; // errors of this row and the next, one pixel of margin each side
+    std::vector<std::uint16_t> m_laplacian; // per byte of the row
+    std::vector<float> m_busy;              // per pixel of the row, 0 (smooth) to 1 (busy)
+};
+
+void MapDithered(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
+{
+    LimitedDiffusion diffusion(bitmap, palette);
+    for (std::uint32_t y = 0; y < bitmap.height; ++y)
+        diffusion.mapRow(y, file + layout.rowOffset(y));
 }
 
 } // namespace
@@ -508,11 +756,6 @@ std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours)
         m.b[cell] += b;
         m.sq[cell] += r * r + g * g + b * b;
     }
-    std::vector<Cluster> cells;
-    for (std::size_t i = 0; i < m.w.size(); ++i)
-        if (m.w[i] > 0)
-            cells.push_back({m.w[i], m.r[i], m.g[i], m.b[i]});
-
     Accumulate(m.w);
     Accumulate(m.r);
     Accumulate(m.g);
@@ -552,7 +795,7 @@ std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours)
                            static_cast<std::uint8_t>((Volume(boxes[k], m.g) + w / 2) / w),
                            static_cast<std::uint8_t>((Volume(boxes[k], m.b) + w / 2) / w)});
     }
-    RefineKMeans(palette, cells, 3);
+    RefineKMeans(palette, bitmap, maxColours, 3);
     return palette;
 }
 
@@ -574,10 +817,10 @@ void WriteIndexedImage(const Bitmap& bitmap, Dither dither, std::uint8_t* file, 
 
 std::uint64_t IndexedWorkingBytes(std::uint32_t width)
 {
-    constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8 + sizeof(Cluster));
+    constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
     // Cell index plus, at worst, every palette entry listed for every cell.
     constexpr std::uint64_t kNearestCache = NearestColour::kWorstCaseBytes;
-    return kHistogram + kNearestCache + (std::uint64_t{width} + 2) * 3 * sizeof(int) * 2;
+    return kHistogram + kNearestCache + LimitedDiffusion::rowBytes(width);
 }
 
 } // namespace vexelto::imaging::detail

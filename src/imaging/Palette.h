@@ -19,12 +19,13 @@ struct Rgb {
 bool CollectExactPalette(const Bitmap& bitmap, std::vector<Rgb>& palette);
 
 // An adaptive palette of at most maxColours entries: Wu's variance-minimising
-// box cuts, then a few k-means rounds over the histogram.
+// box cuts on a coarse histogram, then a few k-means rounds over the pixels.
 std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours);
 
 // Writes the colour table and the 8-bit rows into a BMP file buffer laid out
 // by layout: exact colours when there are at most 256, else an adaptive
-// palette with optional serpentine Floyd–Steinberg dithering.
+// palette, optionally with serpentine error diffusion (Floyd–Steinberg
+// weights) that is held back in flat and busy areas.
 void WriteIndexedImage(const Bitmap& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout);
 
 // Bytes the reduction holds besides the bitmap and the BMP file.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,6 +249,180 @@ TEST(EightBit, ManyColoursGetAnAdaptivePaletteWithOrWithoutDithering)
             nearest = std::min(nearest, distance(composite.bgr.data() + i, plain.data() + table + k * 4));
         ASSERT_EQ(distance(composite.bgr.data() + i, mapped.bgr.data() + i), nearest) << "pixel " << i / 3;
     }
+}
+
+namespace {
+
+// The index the 8-bit BMP holds for pixel (x, y), y counted from the top.
+std::uint8_t IndexAt(const std::vector<std::uint8_t>& bmp, std::uint32_t x, std::uint32_t y)
+{
+    const std::uint32_t width = Read32(bmp, 18), height = Read32(bmp, 22);
+    return bmp[Read32(bmp, 10) + std::size_t{height - 1 - y} * ((width + 3) / 4 * 4) + x];
+}
+
+struct Colour {
+    int r, g, b;
+};
+
+void Put(Bitmap& bitmap, std::uint32_t x, std::uint32_t y, Colour c)
+{
+    std::uint8_t* p = bitmap.bgr.data() + (std::size_t{y} * bitmap.width + x) * 3;
+    p[0] = std::uint8_t(c.b);
+    p[1] = std::uint8_t(c.g);
+    p[2] = std::uint8_t(c.r);
+}
+
+} // namespace
+
+// Error diffusion must not spread grain into areas that need none: inside
+// a flat area and between the two colours of sharp artwork, every pixel
+// keeps the entry nearest to its own colour, even right beside a gradient
+// whose errors run into them. The gradient surrounds the flat colour, so
+// the table has entries close to it that stray errors would pick.
+TEST(EightBit, FlatAndTwoColourAreasBesideAGradientGetNoGrain)
+{
+    struct Case {
+        const char* name;
+        Colour (*paint)(std::uint32_t x, std::uint32_t y);
+    };
+    const Case cases[] = {
+        {"flat", [](std::uint32_t, std::uint32_t) { return Colour{90, 140, 200}; }},
+        {"two_colours",
+         [](std::uint32_t x, std::uint32_t y) {
+             return (x / 3 + y / 5) % 2 ? Colour{90, 140, 200} : Colour{200, 60, 40};
+         }},
+    };
+    constexpr std::uint32_t kWidth = 150, kHeight = 90, kSplit = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap b{kWidth, kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight * 3)};
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                if (x < kSplit)
+                    Put(b, x, y, {60 + int(x), 110 + int(y * 2 / 3), 170 + int((x + y) / 3)});
+                else
+                    Put(b, x, y, c.paint(x, y));
+            }
+        const auto dithered = EncodeBmp(b, PixelFormat::pf8bit, Dither::FloydSteinberg);
+        const auto nearest = EncodeBmp(b, PixelFormat::pf8bit, Dither::None);
+        int grain = 0;
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = kSplit; x < kWidth; ++x)
+                grain += IndexAt(dithered, x, y) != IndexAt(nearest, x, y);
+        EXPECT_EQ(grain, 0);
+    }
+}
+
+// A smooth 16-bit ramp: its nearest-colour mapping shows bands (long runs
+// of one index); dithered, no run comes near a band's length, and the
+// average over a few columns follows the ramp instead of stepping. The
+// ramp's ends are left out: no table entry lies beyond its extremes, so
+// no dithering can reach them.
+TEST(EightBit, SmoothGradientGetsNoBands)
+{
+    constexpr std::uint32_t kWidth = 512, kHeight = 32, kEnd = 32;
+    std::vector<std::uint16_t> rgb;
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            rgb.push_back(std::uint16_t(x * 65535 / (kWidth - 1)));
+            rgb.push_back(std::uint16_t(16384 + y * 512));
+            rgb.push_back(0x4000);
+        }
+    TempDir dir;
+    const std::string path = WritePng(dir, "ramp.png", MakeRgb16Png(kWidth, kHeight, rgb));
+    ConvertOptions options;
+    options.format = PixelFormat::pf8bit;
+    const Bitmap composite = DecodeComposited(path, options);
+    const auto dithered = ConvertPngToBmp(path, options);
+    options.dither = Dither::None;
+    const auto banded = ConvertPngToBmp(path, options);
+
+    auto longestRun = [&](const std::vector<std::uint8_t>& bmp) {
+        std::uint32_t longest = 0;
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = kEnd, run = 0; x < kWidth - kEnd; ++x) {
+                run = x > kEnd && IndexAt(bmp, x, y) == IndexAt(bmp, x - 1, y) ? run + 1 : 1;
+                longest = std::max(longest, run);
+            }
+        return longest;
+    };
+    // Largest gap between the red of the picture and of the BMP, averaged over blocks of 8 columns.
+    auto worstBlockDrift = [&](const std::vector<std::uint8_t>& bmp) {
+        const Bitmap mapped = ExpandIndexed(bmp);
+        double worst = 0;
+        for (std::uint32_t x0 = kEnd; x0 < kWidth - kEnd; x0 += 8) {
+            double sum = 0;
+            for (std::uint32_t y = 0; y < kHeight; ++y)
+                for (std::uint32_t x = x0; x < x0 + 8; ++x) {
+                    const std::size_t i = (std::size_t{y} * kWidth + x) * 3 + 2;
+                    sum += double(mapped.bgr[i]) - double(composite.bgr[i]);
+                }
+            worst = std::max(worst, std::abs(sum / (8 * kHeight)));
+        }
+        return worst;
+    };
+    const std::uint32_t band = longestRun(banded);
+    ASSERT_GE(band, 8u) << "the ramp is meant to band without dithering";
+    EXPECT_LT(longestRun(dithered), band);
+    EXPECT_GT(worstBlockDrift(banded), 1.5);
+    EXPECT_LT(worstBlockDrift(dithered), 1.0);
+}
+
+// Many colours packed into one cell of the quantizer's coarse histogram
+// still get the whole table: 512 colours, each one step from the next.
+TEST(EightBit, ColoursCrowdedIntoOneHistogramCellGetEveryEntry)
+{
+    Bitmap b{32, 16, {}};
+    for (int i = 0; i < 512; ++i) {
+        b.bgr.push_back(std::uint8_t(96 + (i & 7)));
+        b.bgr.push_back(std::uint8_t(96 + ((i >> 3) & 7)));
+        b.bgr.push_back(std::uint8_t(96 + (i >> 6)));
+    }
+    const auto bmp = EncodeBmp(b, PixelFormat::pf8bit, Dither::None);
+    std::vector<bool> used(256);
+    for (std::uint32_t y = 0; y < b.height; ++y)
+        for (std::uint32_t x = 0; x < b.width; ++x)
+            used[IndexAt(bmp, x, y)] = true;
+    EXPECT_EQ(std::count(used.begin(), used.end(), true), 256);
+    EXPECT_GT(Psnr(ExpandIndexed(bmp), b), 52.0);
+}
+
+// The 8-bit path keeps no state between images: converting on several
+// threads at once gives the bytes of converting one after another.
+TEST(EightBit, SameBytesWhetherConvertedAloneOrOnFourThreads)
+{
+    std::vector<Bitmap> images;
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        Bitmap b{200, 120, {}};
+        std::uint32_t state = seed;
+        for (std::uint32_t y = 0; y < b.height; ++y)
+            for (std::uint32_t x = 0; x < b.width; ++x) {
+                state = state * 1664525u + 1013904223u;
+                const int noise = int(state >> 28) - 8;
+                b.bgr.push_back(std::uint8_t(std::clamp(int(x + seed * 20) + noise, 0, 255)));
+                b.bgr.push_back(std::uint8_t(std::clamp(int(y * 2) - noise, 0, 255)));
+                b.bgr.push_back(std::uint8_t((x * y / 97 + seed * 50) & 255));
+            }
+        images.push_back(std::move(b));
+    }
+    std::vector<std::vector<std::uint8_t>> alone;
+    for (const Bitmap& b : images)
+        alone.push_back(EncodeBmp(b, PixelFormat::pf8bit, Dither::FloydSteinberg));
+
+    std::vector<std::vector<std::uint8_t>> together(images.size() * 4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t k = 0; k < images.size(); ++k) {
+                const std::size_t i = (k + t) % images.size();
+                together[t * images.size() + i] = EncodeBmp(images[i], PixelFormat::pf8bit, Dither::FloydSteinberg);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t k = 0; k < together.size(); ++k)
+        EXPECT_TRUE(together[k] == alone[k % images.size()])
+            << "thread " << k / images.size() << ", image " << k % images.size();
 }
 
 // ---- Damaged and hostile files ----

@@ -187,6 +187,14 @@ std::vector<std::uint8_t> MakeRgbaPng(std::uint32_t width, std::uint32_t height,
     return Encode(ihdr, nullptr, nullptr, rgba);
 }
 
+std::vector<std::uint8_t> MakeRgb16Png(std::uint32_t width, std::uint32_t height, const std::vector<std::uint16_t>& rgb)
+{
+    std::vector<std::uint8_t> samples(rgb.size() * 2); // libspng takes 16-bit samples in host order
+    std::memcpy(samples.data(), rgb.data(), samples.size());
+    spng_ihdr ihdr{width, height, 16, 2, 0, 0, 0};
+    return Encode(ihdr, nullptr, nullptr, samples);
+}
+
 std::vector<PngKind> AllPngKinds()
 {
     std::vector<PngKind> kinds;

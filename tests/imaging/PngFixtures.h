@@ -29,6 +29,10 @@ std::vector<std::uint8_t> MakePng(const PngKind& kind, std::uint32_t seed = 1);
 std::vector<std::uint8_t> MakeRgbaPng(std::uint32_t width, std::uint32_t height,
                                       const std::vector<std::uint8_t>& rgba);
 
+// A 16-bit RGB image with exactly these samples (R, G, B per pixel).
+std::vector<std::uint8_t> MakeRgb16Png(std::uint32_t width, std::uint32_t height,
+                                       const std::vector<std::uint16_t>& rgb);
+
 // Every colour type and bit depth PNG allows, each with and without
 // transparency where the type has a tRNS form, plain and interlaced.
 std::vector<PngKind> AllPngKinds();
