@@ -3,7 +3,7 @@
 # Usage: scripts/ensure-packages.sh run|test
 set -euo pipefail
 
-runtime=(cmake g++ make pkg-config qt6-base-dev libgl-dev libspng-dev zlib1g-dev
+runtime=(cmake g++ make pkg-config qt6-base-dev libgl-dev libspng-dev zlib1g-dev libisal-dev
          gettext qt6-translations-l10n)
 testing=(googletest libgtest-dev libgmock-dev xvfb x11-apps xauth)
 bench=(libbenchmark-dev imagemagick graphicsmagick python3-pil hyperfine time)

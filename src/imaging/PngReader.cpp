@@ -263,8 +263,9 @@ void PngReader::readTransparency()
     if (m_colorType == 3)
         m_paletteAlpha.assign(data.begin(), data.begin() + length);
     else
+        // Below 16 bits only the key's low bits count, as for the samples.
         for (std::uint32_t i = 0; i < length / 2; ++i)
-            m_colourKey[i] = Read16(data.data() + 2 * i);
+            m_colourKey[i] = static_cast<std::uint16_t>(Read16(data.data() + 2 * i) & ((1u << m_bitDepth) - 1));
 }
 
 void PngReader::passOverAncillary()
@@ -525,8 +526,12 @@ void PngReader::readChunksAfterImage()
         case kIDAT:
             fail("damaged PNG file: image data chunks are not consecutive");
         case kIHDR:
+            fail("damaged PNG file: a second header chunk");
         case kPLTE:
-            fail("damaged PNG file: " + TypeName(m_chunks.type()) + " chunk after the image data");
+            // Too late to change the picture; out of place, but harmless.
+            if (!m_chunks.finish())
+                fail("CRC mismatch");
+            break;
         default:
             passOverAncillary();
             break;

@@ -158,10 +158,8 @@ __attribute__((target("sse4.1"))) void PaethSse41(std::uint8_t* row, const std::
     }
 }
 
-const bool kHaveSse41 = __builtin_cpu_supports("sse4.1");
-
 template <unsigned Bpp>
-bool UnfilterSse2(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t* prior, std::size_t n)
+bool UnfilterSse2(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t* prior, std::size_t n, Simd simd)
 {
     switch (filterType) {
     case kSub:
@@ -171,7 +169,7 @@ bool UnfilterSse2(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t
         AverageSse2<Bpp>(row, prior, n);
         return true;
     case kPaeth:
-        kHaveSse41 ? PaethSse41<Bpp>(row, prior, n) : PaethSse2<Bpp>(row, prior, n);
+        simd == Simd::Sse41 ? PaethSse41<Bpp>(row, prior, n) : PaethSse2<Bpp>(row, prior, n);
         return true;
     default:
         return false;
@@ -182,8 +180,18 @@ bool UnfilterSse2(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t
 
 } // namespace
 
+Simd BestSimd()
+{
+#if defined(__SSE2__)
+    static const Simd best = __builtin_cpu_supports("sse4.1") ? Simd::Sse41 : Simd::Sse2;
+    return best;
+#else
+    return Simd::None;
+#endif
+}
+
 bool Unfilter(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t* prior, std::size_t rowBytes,
-              unsigned bytesPerPixel)
+              unsigned bytesPerPixel, [[maybe_unused]] Simd simd)
 {
     if (filterType == kNone)
         return true;
@@ -192,9 +200,9 @@ bool Unfilter(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t* pr
         return true;
     }
 #if defined(__SSE2__)
-    if (bytesPerPixel == 3 && UnfilterSse2<3>(filterType, row, prior, rowBytes))
+    if (simd != Simd::None && bytesPerPixel == 3 && UnfilterSse2<3>(filterType, row, prior, rowBytes, simd))
         return true;
-    if (bytesPerPixel == 4 && UnfilterSse2<4>(filterType, row, prior, rowBytes))
+    if (simd != Simd::None && bytesPerPixel == 4 && UnfilterSse2<4>(filterType, row, prior, rowBytes, simd))
         return true;
 #endif
     switch (filterType) {
