@@ -1,5 +1,6 @@
 #include "ImagingReference.h"
 #include "PngFixtures.h"
+#include "SpngOracle.h"
 #include "common/TempDir.h"
 
 #include "imaging/Imaging.h"
@@ -357,6 +358,32 @@ TEST(DamagedFiles, GiveAnErrorNamingTheFileAndTheDefect)
             EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.defect), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(DamagedFiles, LibspngRefusesThemToo)
+{
+    for (const DamageCase& c : DamageCases()) {
+        SCOPED_TRACE(c.name);
+        const ReaderComparison comparison = CompareWithSpng(c.bytes);
+        EXPECT_FALSE(comparison.oursAccepts());
+        EXPECT_FALSE(comparison.spngAccepts());
+        EXPECT_EQ(comparison.difference, "");
+    }
+}
+
+TEST(DamagedFiles, FromMemoryAsFromTheFile)
+{
+    TempDir dir;
+    const auto png = SmallPng();
+    ConvertOptions options;
+    options.format = PixelFormat::pf32bit;
+    EXPECT_EQ(ConvertPngBytesToBmp(png, "mem.png", options), ConvertPngToBmp(WritePng(dir, "f.png", png), options));
+    try {
+        ConvertPngBytesToBmp(std::vector<std::uint8_t>(png.begin(), png.begin() + 100), "mem.png", options);
+        ADD_FAILURE() << "no error";
+    } catch (const ImagingError& e) {
+        EXPECT_EQ(std::string(e.what()), "mem.png: truncated PNG file");
     }
 }
 
