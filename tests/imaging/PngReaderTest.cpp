@@ -344,6 +344,16 @@ std::vector<EdgeCase> EdgeCases()
         add({"transparency_crc_mismatch", e.png(), Verdict::BothAccept, Edit(palette).remove("tRNS").png()});
     }
     {
+        // libspng refuses the second as a duplicate, though the first counts
+        // for nothing; the comparison gives it the file without the damaged
+        // chunk (see ReferenceCopy).
+        Edit e(keyed);
+        Chunk damaged = e.chunk("tRNS");
+        damaged.wrongCrc = true;
+        add({"transparency_after_a_damaged_one", e.insertBefore("tRNS", damaged).png(), Verdict::BothAccept,
+             Png(keyed)});
+    }
+    {
         Edit e(keyed);
         const Chunk trns = e.chunk("tRNS");
         add({"transparency_after_the_image", e.remove("tRNS").insertAfter("IDAT", trns).png(), Verdict::BothAccept,
@@ -356,7 +366,7 @@ std::vector<EdgeCase> EdgeCases()
     {
         // Keys with bits set above the bit depth: only the low bits count, as
         // the PNG rules say. libspng masks colour keys but not gray keys; the
-        // comparison gives it the gray key masked (see SpngOracle.cpp).
+        // comparison gives it the gray key masked (see ReferenceCopy).
         Edit rgb(keyed);
         rgb.chunk("tRNS").data[0] = 1;
         add({"colour_key_beyond_the_bit_depth", rgb.png(), Verdict::BothAccept, Png(keyed)});

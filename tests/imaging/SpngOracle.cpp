@@ -5,6 +5,7 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -160,36 +161,50 @@ bool Attempt(std::string& error, Step step)
     }
 }
 
-std::uint32_t Read32(const std::vector<std::uint8_t>& b, std::size_t at)
+template <typename Bytes>
+std::uint32_t Read32(const Bytes& b, std::size_t at)
 {
     return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
 }
 
-// libspng compares a gray key with the samples as it is, so a key with bits
-// set above the bit depth makes nothing transparent, while the PNG rules mask
-// those bits off (as libspng does itself for colour keys). The reference is
-// given the file with such a key masked.
-std::vector<std::uint8_t> WithGrayKeyMasked(std::span<const std::uint8_t> png)
+// The file as libspng is given it. Where libspng departs from the PNG rules
+// in a way that changes the picture, the copy reads as the rules say:
+// - an ancillary chunk with a wrong CRC is dropped: libspng discards it too,
+//   but still counts it as seen, so that a sound tRNS after a damaged one is
+//   refused as a duplicate;
+// - a gray key's bits above the bit depth are masked off: libspng compares
+//   the key with the samples as it is (so it matches nothing), though it
+//   masks colour keys.
+std::vector<std::uint8_t> ReferenceCopy(std::span<const std::uint8_t> png)
 {
-    std::vector<std::uint8_t> out(png.begin(), png.end());
-    if (out.size() < 33 || out[25] != 0 || out[24] >= 16)
-        return out;
-    const unsigned mask = (1u << out[24]) - 1;
-    for (std::size_t at = 8; at + 12 <= out.size();) {
-        const std::size_t length = Read32(out, at);
-        if (length > out.size() - at - 12 || std::memcmp(&out[at + 4], "IDAT", 4) == 0)
+    if (png.size() < 33)
+        return {png.begin(), png.end()};
+    const bool lowBitGray = png[25] == 0 && png[24] < 16;
+    const unsigned grayMask = (1u << std::min<unsigned>(png[24], 15)) - 1;
+    std::vector<std::uint8_t> out(png.begin(), png.begin() + 8);
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::size_t length = Read32(png, at);
+        if (length > png.size() - at - 12)
             break;
-        const std::size_t crcAt = at + 8 + length;
-        const bool crcRight = crc32(0, &out[at + 4], uInt(length + 4)) == Read32(out, crcAt);
-        if (std::memcmp(&out[at + 4], "tRNS", 4) == 0 && length == 2 && crcRight) {
-            out[at + 8] = 0;
-            out[at + 9] = std::uint8_t(out[at + 9] & mask);
-            const auto crc = std::uint32_t(crc32(0, &out[at + 4], uInt(length + 4)));
+        const std::size_t end = at + 12 + length;
+        std::vector<std::uint8_t> chunk(png.begin() + long(at), png.begin() + long(end));
+        const bool crcRight = crc32(0, &chunk[4], uInt(length + 4)) == Read32(chunk, length + 8);
+        const bool ancillary = (chunk[4] & 0x20) != 0;
+        if (lowBitGray && crcRight && length == 2 && std::memcmp(&chunk[4], "tRNS", 4) == 0) {
+            chunk[8] = 0;
+            chunk[9] = std::uint8_t(chunk[9] & grayMask);
+            const auto crc = std::uint32_t(crc32(0, &chunk[4], uInt(length + 4)));
             for (int i = 0; i < 4; ++i)
-                out[crcAt + std::size_t(i)] = std::uint8_t(crc >> (24 - 8 * i));
+                chunk[length + 8 + std::size_t(i)] = std::uint8_t(crc >> (24 - 8 * i));
         }
-        at = crcAt + 4;
+        if (crcRight || !ancillary)
+            out.insert(out.end(), chunk.begin(), chunk.end());
+        at = end;
+        if (std::memcmp(&chunk[4], "IEND", 4) == 0)
+            break;
     }
+    out.insert(out.end(), png.begin() + long(at), png.end());
     return out;
 }
 
@@ -203,7 +218,7 @@ ReaderComparison CompareWithSpng(std::span<const std::uint8_t> png, std::uint32_
     bool oursLive = Attempt(result.oursError, [&] {
         ours = std::make_unique<detail::PngReader>(std::make_unique<detail::MemorySource>(png, "png"));
     });
-    const std::vector<std::uint8_t> reference = WithGrayKeyMasked(png);
+    const std::vector<std::uint8_t> reference = ReferenceCopy(png);
     bool spngLive = Attempt(result.spngError, [&] { spng.emplace(reference); });
     if ((oursLive && ours->width() > maxWidth) || (spngLive && spng->width > maxWidth)) {
         result.skipped = true;

@@ -12,7 +12,7 @@ namespace vexelto::imaging::testing {
 
 // Both readers run over the same bytes in step, row by row. (Where libspng
 // departs from the PNG rules in a way that changes pixels, it is given the
-// file as those rules read it; see WithGrayKeyMasked.)
+// file as those rules read it; see ReferenceCopy.)
 struct ReaderComparison {
     std::string oursError; // empty when our reader accepts the file
     std::string spngError; // empty when libspng accepts it
