@@ -274,11 +274,11 @@ void PngReader::passOverAncillary()
     if (m_chunks.critical())
         fail("damaged PNG file: unknown critical chunk " + TypeName(type));
     const bool counted = std::find(kCountedMetadata.begin(), kCountedMetadata.end(), type) != kCountedMetadata.end();
-    if (counted && m_chunks.length() <= kMaxChunkBytes) {
+    if (counted && m_chunks.length() <= kMaxCountedChunkBytes) {
         ++m_metadataChunks;
         m_metadataBytes += m_chunks.length();
-        if (m_metadataChunks > kMaxMetadataChunks || m_metadataBytes > kMaxChunkCacheBytes)
-            fail("too much metadata (over " + std::to_string(kMaxChunkCacheBytes >> 20) + " MiB or over "
+        if (m_metadataChunks > kMaxMetadataChunks || m_metadataBytes > kMaxMetadataBytes)
+            fail("too much metadata (over " + std::to_string(kMaxMetadataBytes >> 20) + " MiB or over "
                  + std::to_string(kMaxMetadataChunks) + " chunks of text, colour profile or Exif data)");
     }
     // Not used, so a CRC mismatch here costs nothing: the chunk is skipped either way.

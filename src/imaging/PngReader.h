@@ -35,8 +35,8 @@ struct DecodedRow {
 // Metadata is never kept, only passed over; these bounds on text, colour
 // profile and Exif chunks stay as they were when a decoder kept them.
 // Larger single chunks are passed over uncounted.
-constexpr std::size_t kMaxChunkBytes = std::size_t{4} << 20;
-constexpr std::size_t kMaxChunkCacheBytes = std::size_t{8} << 20;
+constexpr std::size_t kMaxCountedChunkBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxMetadataBytes = std::size_t{8} << 20;
 constexpr std::size_t kMaxMetadataChunks = 1000;
 
 // The signature and the header chunk.
