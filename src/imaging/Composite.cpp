@@ -87,7 +87,11 @@ __attribute__((target("ssse3"))) std::uint32_t SwapRgb8Ssse3(const std::uint8_t*
     return x;
 }
 
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+bool HaveSsse3()
+{
+    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return have;
+}
 
 #endif
 
@@ -132,7 +136,7 @@ std::uint32_t Compositor::manyAtOnce([[maybe_unused]] RowFormat format, [[maybe_
         return four ? BlendRgba8Sse2<4>(samples, width, dst, background)
                     : BlendRgba8Sse2<3>(samples, width, dst, background);
     }
-    if (format == RowFormat::Rgb8 && kHaveSsse3)
+    if (format == RowFormat::Rgb8 && HaveSsse3())
         return four ? SwapRgb8Ssse3<4>(samples, width, dst) : SwapRgb8Ssse3<3>(samples, width, dst);
 #endif
     return 0;

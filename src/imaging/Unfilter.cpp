@@ -183,7 +183,7 @@ bool UnfilterSse2(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t
 Simd BestSimd()
 {
 #if defined(__SSE2__)
-    static const Simd best = __builtin_cpu_supports("sse4.1") ? Simd::Sse41 : Simd::Sse2;
+    static const Simd best = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1")) ? Simd::Sse41 : Simd::Sse2;
     return best;
 #else
     return Simd::None;
