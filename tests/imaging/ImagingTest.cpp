@@ -493,6 +493,8 @@ TEST(DamagedFiles, OneHugeImageDataChunkIsNoDamage)
     const auto bmp = ConvertPngToBmp(WritePng(dir, "big.png", png), ConvertOptions{});
     ASSERT_EQ(bmp.size(), 54 + std::size_t{1200} * 1200 * 3);
     EXPECT_EQ(std::count(bmp.begin() + 54, bmp.end(), 0), 1200 * 1200 * 3);
+    const ReaderComparison comparison = CompareWithSpng(png);
+    EXPECT_TRUE(comparison.spngAccepts() && comparison.difference.empty()) << comparison.spngError;
 }
 
 TEST(DamagedFiles, OversizedMetadataIsPassedOver)
@@ -501,6 +503,8 @@ TEST(DamagedFiles, OversizedMetadataIsPassedOver)
     const std::string plain = WritePng(dir, "plain.png", SmallPng());
     const std::string texted = WritePng(dir, "texted.png", WithHugeText());
     EXPECT_EQ(ConvertPngToBmp(texted, ConvertOptions{}), ConvertPngToBmp(plain, ConvertOptions{}));
+    const ReaderComparison comparison = CompareWithSpng(WithHugeText());
+    EXPECT_TRUE(comparison.spngAccepts() && comparison.difference.empty()) << comparison.spngError;
 }
 
 TEST(DamagedFiles, RandomByteDamageNeverCrashesNorLeaksFiles)
