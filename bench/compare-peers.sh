@@ -63,6 +63,7 @@ bare1="$driver -j 1 --bare-decode $work $corpus/*.png"
 lib1="$driver -j 1 -d 24 --no-write $work $corpus/*.png"
 
 # ---- times ----
+loadBefore=$(cut -d' ' -f1 /proc/loadavg)
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/all-cores.json" \
   --prepare "$(fresh out-vexelto)" -n vexelto "$ours24" \
   --prepare "$(fresh out-im)" -n imagemagick "$im24" \
@@ -74,6 +75,8 @@ hyperfine --warmup 1 --runs "$runs" --export-json "$work/one-core.json" \
   -n libspng-decode "$bare1" \
   -n vexelto-library "$lib1" \
   --prepare "$(fresh out-vexelto)" -n vexelto-1-job "$ours1"
+
+loadAfter=$(cut -d' ' -f1 /proc/loadavg)
 
 # ---- peak memory (kB, maximum resident set) ----
 peak() { rm -rf "$2"; mkdir -p "$2"; /usr/bin/time -f %M -o "$work/rss" bash -c "$1" > /dev/null 2>&1; cat "$work/rss"; }
@@ -89,15 +92,16 @@ for f in rgb01 rgb02 rgba01 rgba02; do
 done
 
 # ---- report ----
-"$py" - "$work" "$rssOurs" "$rssIm" "${psnrOurs[*]}" "${psnrIm[*]}" "$oursName" "$jobs" <<'PY' | tee "$work/report.md"
+"$py" - "$work" "$rssOurs" "$rssIm" "${psnrOurs[*]}" "${psnrIm[*]}" "$oursName" "$jobs" "$loadBefore" "$loadAfter" <<'PY' | tee "$work/report.md"
 import json, sys, datetime, platform, subprocess
-work, rss_ours, rss_im, ps_ours, ps_im, ours_name, jobs = sys.argv[1:]
+work, rss_ours, rss_im, ps_ours, ps_im, ours_name, jobs, load_before, load_after = sys.argv[1:]
 def means(name):
     return {r["command"]: r["mean"] for r in json.load(open(f"{work}/{name}.json"))["results"]}
 a, o = means("all-cores"), means("one-core")
 avg = lambda s: sum(map(float, s.split())) / len(s.split())
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
 print(f"\n## {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC — {cpu}, {jobs} threads, {ours_name}\n")
+print(f"Load average (1 minute) before the timings {load_before}, after {load_after}.\n")
 print("24 images (12 RGB + 12 RGBA, 1920x1080), 24-bit BMP over #808080, all cores:\n")
 print("| tool | seconds | Vexelto is faster by |")
 print("|---|---|---|")
