@@ -7,7 +7,7 @@ runtime=(cmake g++ make pkg-config qt6-base-dev libgl-dev libspng-dev zlib1g-dev
          gettext qt6-translations-l10n help2man)
 testing=(googletest libgtest-dev libgmock-dev xvfb x11-apps xauth
          desktop-file-utils appstream man-db)
-bench=(libbenchmark-dev imagemagick graphicsmagick python3-pil hyperfine time)
+bench=(libbenchmark-dev imagemagick graphicsmagick python3-pil python3-numpy hyperfine time)
 packaging=(dpkg-dev file)
 # clang 14 with libFuzzer (libclang_rt.fuzzer-x86_64.a is in libclang-rt-14-dev)
 fuzz=(clang libclang-rt-14-dev)
