@@ -4,7 +4,8 @@
 # SIGINT at a random moment INTERRUPTS times, each time resumed with the files
 # that have no BMP file yet (--files-from), then once more to the end.
 #
-# Checks: every pass ends as interrupted (130) or done (0) and leaves no
+# Checks: every pass ends as interrupted (130, or killed by the signal before
+# its run began) or done (0) and leaves no
 # hidden temporary file; every BMP file a pass wrote is byte for byte the one
 # an uninterrupted run writes; at the end every PNG has its BMP, complete and
 # pixel for pixel the PNG over the background as Pillow decodes and composites
@@ -52,7 +53,10 @@ convert_args=(-q -y -j "$jobs" -b "$background" -d 24)
 # memory is written there twice a second.
 run_pass() { # delay list target [samples]
   local delay=$1 list=$2 target=$3 samples=${4:-} times=$work/time.txt
-  /usr/bin/time -v -o "$times" "$cli" "${convert_args[@]}" -0 --files-from "$list" "$target" 2> "$work/messages.txt" &
+  # A script's background job starts with SIGINT ignored; the program would
+  # keep ignoring it until its run begins. A terminal gives it the default.
+  env --default-signal=INT /usr/bin/time -v -o "$times" \
+    "$cli" "${convert_args[@]}" -0 --files-from "$list" "$target" 2> "$work/messages.txt" &
   local timer=$!
   if [ -n "$samples" ]; then
     : > "$samples"
@@ -66,6 +70,8 @@ run_pass() { # delay list target [samples]
   fi
   local status=0
   wait "$timer" || status=$?
+  # Stopped by the signal itself, before the program began to convert.
+  grep -q 'Command terminated by signal' "$times" && status=killed
   local wall rss
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$times")
   rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$times")
@@ -137,7 +143,7 @@ for pass in $(seq 1 "$interrupts") final; do
   done < <(find "$out" -name '*.bmp' -newer "$marker" -print0)
   printf '%-14s %7d %7d %7s %9.1f %13.1f\n' "$pass" "$count" "$written" "$status" "$time" "$(mib "$rss")"
   case "$status" in
-    0 | 130) ;;
+    0 | 130 | killed) ;;
     *) fail "pass $pass ended with status $status: $(cat "$work/messages.txt")" ;;
   esac
   [ "$pass" = final ] && [ "$status" != 0 ] && fail "the last pass did not finish"
