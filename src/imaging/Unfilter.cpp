@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <smmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vexelto::imaging::detail {
@@ -178,7 +178,23 @@ bool UnfilterSse2(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t
 
 #endif
 
+#if defined(__SSE2__)
+__attribute__((target("avx"))) void ZeroUpperAvx()
+{
+    _mm256_zeroupper();
+}
+#endif
+
 } // namespace
+
+void ClearUpperVectorState()
+{
+#if defined(__SSE2__)
+    static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+    if (avx)
+        ZeroUpperAvx();
+#endif
+}
 
 Simd BestSimd()
 {
