@@ -1,6 +1,6 @@
 #include "imaging/PngChunks.h"
 
-#include "imaging/Unfilter.h"
+#include "imaging/CpuFeatures.h"
 
 #include <isa-l/crc.h>
 

@@ -1,5 +1,6 @@
 #include "imaging/PngReader.h"
 
+#include "imaging/CpuFeatures.h"
 #include "imaging/Unfilter.h"
 
 #include <isa-l/igzip_lib.h>

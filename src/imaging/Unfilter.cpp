@@ -1,10 +1,12 @@
 #include "imaging/Unfilter.h"
 
+#include "imaging/CpuFeatures.h"
+
 #include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include <smmintrin.h>
 #endif
 
 namespace vexelto::imaging::detail {
@@ -178,29 +180,12 @@ bool UnfilterSse2(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t
 
 #endif
 
-#if defined(__SSE2__)
-__attribute__((target("avx"))) void ZeroUpperAvx()
-{
-    _mm256_zeroupper();
-}
-#endif
-
 } // namespace
-
-void ClearUpperVectorState()
-{
-#if defined(__SSE2__)
-    static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
-    if (avx)
-        ZeroUpperAvx();
-#endif
-}
 
 Simd BestSimd()
 {
 #if defined(__SSE2__)
-    static const Simd best = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1")) ? Simd::Sse41 : Simd::Sse2;
-    return best;
+    return HaveSse41() ? Simd::Sse41 : Simd::Sse2;
 #else
     return Simd::None;
 #endif

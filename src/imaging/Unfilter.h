@@ -7,12 +7,6 @@
 
 namespace vexelto::imaging::detail {
 
-// ISA-L's AVX code can return with the upper halves of the vector registers
-// in use, and SSE code after that runs at a fraction of its speed on many
-// processors (measured here: restoring and compositing took twice as long).
-// Called after each call into such code.
-void ClearUpperVectorState();
-
 // Bytes after the end of a row (and of the row above) that must be readable:
 // 3-byte pixels are read four bytes at a time.
 constexpr std::size_t kUnfilterSlack = 1;
