@@ -60,6 +60,7 @@ gm24="bash -c 'ls $corpus/*.png | xargs -P $jobs -I{} sh -c \"gm convert \\\"\\\
 pil24="$py $root/bench/pillow_convert.py $work/out-pil $corpus/*.png"
 im8="mogrify -path $work/out-im8 -background '#808080' -alpha remove -dither FloydSteinberg -colors 256 -type Palette -format bmp $corpus/*.png"
 bare1="$driver -j 1 --bare-decode $work $corpus/*.png"
+memAll="$driver -j $jobs -d 24 --no-write $work $corpus/*.png"
 lib1="$driver -j 1 -d 24 --no-write $work $corpus/*.png"
 
 # ---- times ----
@@ -70,7 +71,8 @@ hyperfine --warmup 1 --runs "$runs" --export-json "$work/all-cores.json" \
   --prepare "$(fresh out-gm)" -n graphicsmagick "$gm24" \
   --prepare "$(fresh out-pil)" -n pillow "$pil24" \
   --prepare "$(fresh out-vexelto8)" -n vexelto-8bit "$ours8" \
-  --prepare "$(fresh out-im8)" -n imagemagick-8bit "$im8"
+  --prepare "$(fresh out-im8)" -n imagemagick-8bit "$im8" \
+  -n vexelto-in-memory "$memAll"
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/one-core.json" \
   -n libspng-decode "$bare1" \
   -n vexelto-library "$lib1" \
@@ -110,6 +112,8 @@ for k in ["vexelto", "imagemagick", "graphicsmagick", "pillow"]:
 print(f"\n8 bit with Floyd-Steinberg, all cores: vexelto {a['vexelto-8bit']:.3f} s, ImageMagick -colors 256 "
       f"{a['imagemagick-8bit']:.3f} s ({a['imagemagick-8bit'] / a['vexelto-8bit']:.2f}x); PSNR against the 24-bit "
       f"composite (4 images): vexelto {avg(ps_ours):.2f} dB, ImageMagick {avg(ps_im):.2f} dB")
+print(f"\nAll cores, the BMP files built in memory but not written (vexelto-bench-convert --no-write): "
+      f"{a['vexelto-in-memory']:.3f} s, {a['imagemagick'] / a['vexelto-in-memory']:.2f}x ImageMagick")
 per = lambda k: o[k] / 24 * 1000
 print(f"\nOne thread, per image: libspng bare decode {per('libspng-decode'):.1f} ms, Vexelto library (BMP in memory) "
       f"{per('vexelto-library'):.1f} ms ({o['vexelto-library'] / o['libspng-decode']:.2f}x), with writing the file "

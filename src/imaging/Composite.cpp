@@ -1,5 +1,7 @@
 #include "imaging/Composite.h"
 
+#include "imaging/CpuFeatures.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -85,12 +87,6 @@ __attribute__((target("ssse3"))) std::uint32_t SwapRgb8Ssse3(const std::uint8_t*
                          _mm_or_si128(_mm_shuffle_epi8(rgb, order), opaque));
     }
     return x;
-}
-
-bool HaveSsse3()
-{
-    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
-    return have;
 }
 
 #endif

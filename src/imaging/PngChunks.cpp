@@ -1,5 +1,7 @@
 #include "imaging/PngChunks.h"
 
+#include "imaging/CpuFeatures.h"
+
 #include <isa-l/crc.h>
 
 #include <algorithm>
@@ -20,7 +22,9 @@ bool IsLetter(std::uint8_t c)
 // The CRC-32 of zlib and PNG.
 std::uint32_t UpdateCrc(std::uint32_t crc, std::span<const std::uint8_t> bytes)
 {
-    return crc32_gzip_refl(crc, bytes.data(), bytes.size());
+    crc = crc32_gzip_refl(crc, bytes.data(), bytes.size());
+    ClearUpperVectorState();
+    return crc;
 }
 
 } // namespace

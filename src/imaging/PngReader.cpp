@@ -1,5 +1,6 @@
 #include "imaging/PngReader.h"
 
+#include "imaging/CpuFeatures.h"
 #include "imaging/Unfilter.h"
 
 #include <isa-l/igzip_lib.h>
@@ -431,7 +432,9 @@ bool PngReader::inflateStep()
     // and given more input only when it makes no progress without.
     const std::uint32_t inBefore = m_inflate->avail_in;
     const std::uint32_t outBefore = m_inflate->avail_out;
-    checkInflateResult(isal_inflate(m_inflate.get()));
+    const int result = isal_inflate(m_inflate.get());
+    ClearUpperVectorState();
+    checkInflateResult(result);
     return m_inflate->avail_in != inBefore || m_inflate->avail_out != outBefore
            || m_inflate->block_state == ISAL_BLOCK_FINISH;
 }

@@ -1,5 +1,7 @@
 #include "imaging/Unfilter.h"
 
+#include "imaging/CpuFeatures.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -183,8 +185,7 @@ bool UnfilterSse2(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t
 Simd BestSimd()
 {
 #if defined(__SSE2__)
-    static const Simd best = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1")) ? Simd::Sse41 : Simd::Sse2;
-    return best;
+    return HaveSse41() ? Simd::Sse41 : Simd::Sse2;
 #else
     return Simd::None;
 #endif
