@@ -4,6 +4,8 @@
 #include "imaging/Composite.h"
 #include "imaging/Imaging.h"
 #include "imaging/Palette.h"
+#include "imaging/PngReader.h"
+#include "imaging/Unfilter.h"
 
 #include <benchmark/benchmark.h>
 #include <spng.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -87,6 +90,42 @@ void BM_BareSpngDecode(benchmark::State& state)
     SetBytes(state);
 }
 BENCHMARK(BM_BareSpngDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Our reader alone: every row decoded, nothing drawn.
+void BM_ReadRows(benchmark::State& state)
+{
+    const bool alpha = state.range(0) != 0;
+    for (auto _ : state) {
+        detail::PngReader reader(std::make_unique<detail::FileSource>(File(alpha), detail::kFileReadBytes));
+        reader.start();
+        detail::DecodedRow row;
+        while (reader.nextRow(row))
+            benchmark::DoNotOptimize(row.samples);
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_ReadRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Restoring the filtered rows of one picture; Args: filter type, bytes per pixel.
+void BM_Unfilter(benchmark::State& state)
+{
+    const auto filter = static_cast<std::uint8_t>(state.range(0));
+    const auto bpp = static_cast<unsigned>(state.range(1));
+    const std::size_t rowBytes = std::size_t{kWidth} * bpp;
+    std::vector<std::uint8_t> rows((rowBytes + 1) * 2);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = std::uint8_t(i * 2654435761u >> 13);
+    for (auto _ : state) {
+        for (std::uint32_t y = 0; y < kHeight; ++y) {
+            std::uint8_t* row = rows.data() + (y % 2) * (rowBytes + 1);
+            const std::uint8_t* prior = rows.data() + ((y + 1) % 2) * (rowBytes + 1);
+            detail::Unfilter(filter, row, prior, rowBytes, bpp);
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_Unfilter)->ArgsProduct({{1, 2, 3, 4}, {3, 4}})->Unit(benchmark::kMillisecond);
 
 void BM_ConvertPngToBmp(benchmark::State& state)
 {

@@ -66,20 +66,25 @@ gm24="bash -c 'ls $corpus/*.png | xargs -P $jobs -I{} sh -c \"gm convert \\\"\\\
 pil24="$py $root/bench/pillow_convert.py $work/out-pil $corpus/*.png"
 im8="mogrify -path $work/out-im8 -background '#808080' -alpha remove -dither FloydSteinberg -colors 256 -type Palette -format bmp $corpus/*.png"
 bare1="$driver -j 1 --bare-decode $work $corpus/*.png"
+memAll="$driver -j $jobs -d 24 --no-write $work $corpus/*.png"
 lib1="$driver -j 1 -d 24 --no-write $work $corpus/*.png"
 
 # ---- times ----
+loadBefore=$(cut -d' ' -f1 /proc/loadavg)
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/all-cores.json" \
   --prepare "$(fresh out-vexelto)" -n vexelto "$ours24" \
   --prepare "$(fresh out-im)" -n imagemagick "$im24" \
   --prepare "$(fresh out-gm)" -n graphicsmagick "$gm24" \
   --prepare "$(fresh out-pil)" -n pillow "$pil24" \
   --prepare "$(fresh out-vexelto8)" -n vexelto-8bit "$ours8" \
-  --prepare "$(fresh out-im8)" -n imagemagick-8bit "$im8"
+  --prepare "$(fresh out-im8)" -n imagemagick-8bit "$im8" \
+  -n vexelto-in-memory "$memAll"
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/one-core.json" \
   -n libspng-decode "$bare1" \
   -n vexelto-library "$lib1" \
   --prepare "$(fresh out-vexelto)" -n vexelto-1-job "$ours1"
+
+loadAfter=$(cut -d' ' -f1 /proc/loadavg)
 
 # ---- peak memory (kB, maximum resident set) ----
 peak() { rm -rf "$2"; mkdir -p "$2"; /usr/bin/time -f %M -o "$work/rss" bash -c "$1" > /dev/null 2>&1; cat "$work/rss"; }
@@ -134,15 +139,16 @@ for i in $(seq $((runs + 1))); do
 done
 
 # ---- report ----
-"$py" - "$work" "$rssOurs" "$rssIm" "${psnrOurs[*]}" "${psnrIm[*]}" "$oursName" "$jobs" <<'PY' | tee "$work/report.md"
+"$py" - "$work" "$rssOurs" "$rssIm" "${psnrOurs[*]}" "${psnrIm[*]}" "$oursName" "$jobs" "$loadBefore" "$loadAfter" <<'PY' | tee "$work/report.md"
 import json, sys, datetime, platform, subprocess
-work, rss_ours, rss_im, ps_ours, ps_im, ours_name, jobs = sys.argv[1:]
+work, rss_ours, rss_im, ps_ours, ps_im, ours_name, jobs, load_before, load_after = sys.argv[1:]
 def means(name):
     return {r["command"]: r["mean"] for r in json.load(open(f"{work}/{name}.json"))["results"]}
 a, o = means("all-cores"), means("one-core")
 avg = lambda s: sum(map(float, s.split())) / len(s.split())
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
 print(f"\n## {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC — {cpu}, {jobs} threads, {ours_name}\n")
+print(f"Load average (1 minute) before the timings {load_before}, after {load_after}.\n")
 print("24 images (12 RGB + 12 RGBA, 1920x1080), 24-bit BMP over #808080, all cores:\n")
 print("| tool | seconds | Vexelto is faster by |")
 print("|---|---|---|")
@@ -151,6 +157,8 @@ for k in ["vexelto", "imagemagick", "graphicsmagick", "pillow"]:
 print(f"\n8 bit dithered, all cores: vexelto {a['vexelto-8bit']:.3f} s, ImageMagick -colors 256 "
       f"{a['imagemagick-8bit']:.3f} s ({a['imagemagick-8bit'] / a['vexelto-8bit']:.2f}x); PSNR against the 24-bit "
       f"composite (4 images): vexelto {avg(ps_ours):.2f} dB, ImageMagick {avg(ps_im):.2f} dB")
+print(f"\nAll cores, the BMP files built in memory but not written (vexelto-bench-convert --no-write): "
+      f"{a['vexelto-in-memory']:.3f} s, {a['imagemagick'] / a['vexelto-in-memory']:.2f}x ImageMagick")
 per = lambda k: o[k] / 24 * 1000
 print(f"\nOne thread, per image: libspng bare decode {per('libspng-decode'):.1f} ms, Vexelto library (BMP in memory) "
       f"{per('vexelto-library'):.1f} ms ({o['vexelto-library'] / o['libspng-decode']:.2f}x), with writing the file "

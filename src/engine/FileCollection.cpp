@@ -15,12 +15,13 @@ bool MatchesWildcards(const QString& n, const QString& m)
     // Greedy matching with one backtrack point: the position after the last "*".
     qsizetype ni = 0, mi = 0, starMi = -1, starNi = 0;
     while (ni < n.size()) {
-        if (mi < m.size() && (m.at(mi) == u'?' || m.at(mi) == n.at(ni))) {
-            ++ni;
-            ++mi;
-        } else if (mi < m.size() && m.at(mi) == u'*') {
+        // "*" first: it is a wildcard even where the name holds a "*" too.
+        if (mi < m.size() && m.at(mi) == u'*') {
             starMi = mi++;
             starNi = ni;
+        } else if (mi < m.size() && (m.at(mi) == u'?' || m.at(mi) == n.at(ni))) {
+            ++ni;
+            ++mi;
         } else if (starMi >= 0) {
             mi = starMi + 1;
             ni = ++starNi;

@@ -20,12 +20,17 @@ public:
                       unsigned dstPixelBytes) const;
 
 private:
+    // Each draws the pixels x = fromX, fromX + row.stepX, … below width.
     template <unsigned DstBytes>
-    void rgb8(const DecodedRow& row, std::uint32_t width, std::uint8_t* dst) const;
+    void rgb8(const DecodedRow& row, std::uint32_t fromX, std::uint32_t width, std::uint8_t* dst) const;
     template <unsigned DstBytes>
-    void rgba8(const DecodedRow& row, std::uint32_t width, std::uint8_t* dst) const;
+    void rgba8(const DecodedRow& row, std::uint32_t fromX, std::uint32_t width, std::uint8_t* dst) const;
     template <unsigned DstBytes>
-    void rgba16(const DecodedRow& row, std::uint32_t width, std::uint8_t* dst) const;
+    void rgba16(const DecodedRow& row, std::uint32_t fromX, std::uint32_t width, std::uint8_t* dst) const;
+    // Draws a whole row's first pixels several at a time where the processor
+    // allows it; returns how many.
+    std::uint32_t manyAtOnce(RowFormat format, const std::uint8_t* samples, std::uint32_t width, std::uint8_t* dst,
+                             unsigned dstPixelBytes) const;
 
     std::array<std::uint8_t, 3> m_bgr{};
     // bg·(255−a) + 127 per channel (B, G, R) and alpha, the rounding included.

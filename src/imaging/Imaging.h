@@ -58,6 +58,10 @@ Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options);
 // The whole conversion of one file: the finished BMP file's bytes.
 std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const ConvertOptions& options);
 
+// The same for a PNG file held in memory; name stands for it in error texts.
+std::vector<std::uint8_t> ConvertPngBytesToBmp(std::span<const std::uint8_t> png, const std::string& name,
+                                               const ConvertOptions& options);
+
 // Encodes a composited bitmap as a BMP file in memory.
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, PixelFormat format, Dither dither);
 

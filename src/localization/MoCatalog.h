@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -26,6 +27,7 @@ public:
     // Plural entries answer with their first form under their singular id.
     QString find(const QString& id) const { return m_entries.value(id); }
     qsizetype size() const { return m_entries.size(); }
+    QList<QString> translations() const { return m_entries.values(); }
 
 private:
     QHash<QString, QString> m_entries;

@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileFaults.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,10 +58,21 @@ mode_t CurrentUmask()
     return 022;
 }
 
+// The system call, unless a test made this step fail (see FileFaults.h).
+template <typename Call>
+auto Step(FileStep step, Call call) -> decltype(call())
+{
+    if (const int error = InjectedFileFault(step)) {
+        errno = error;
+        return -1;
+    }
+    return call();
+}
+
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = Step(FileStep::Write, [&] { return ::write(fd, data, size); });
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -125,11 +138,11 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     int error = 0;
     if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size()))
         error = errno;
-    else if (::fdatasync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+    else if (Step(FileStep::Sync, [&] { return ::fdatasync(fd); }) != 0 && errno != EINVAL && errno != ENOTSUP)
         error = errno; // some file systems cannot sync at all: not a failure to write
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+    if (error == 0 && Step(FileStep::Rename, [&] { return ::rename(temp.c_str(), target.c_str()); }) != 0)
         error = errno;
     if (error != 0) {
         ::unlink(temp.c_str());

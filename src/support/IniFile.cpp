@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct Line {
 
 struct IniText {
     bool unreadable = false; // exists but cannot be read: never overwrite it
+    QString whyUnreadable;
     bool utf8Bom = false;
     QByteArray eol = "\n";
     std::vector<Line> lines;
@@ -117,13 +120,15 @@ IniText load(const QString& fileName)
     if (!info.exists())
         return ini;
     QFile file(fileName);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!info.isFile()) {
         ini.unreadable = true;
+        ini.whyUnreadable = QString::fromLocal8Bit(std::strerror(info.isDir() ? EISDIR : EINVAL));
         return ini;
     }
-    const QByteArray data = file.readAll();
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (file.error() != QFileDevice::NoError) {
         ini.unreadable = true;
+        ini.whyUnreadable = file.errorString();
         return ini;
     }
     ini.lines = splitLines(toUtf8Text(data, ini.utf8Bom));
@@ -212,8 +217,8 @@ void save(const QString& fileName, IniText& ini)
         WriteFileAtomically(QFile::encodeName(fileName).toStdString(),
                             std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
                                       std::size_t(data.size())));
-    } catch (const FileWriteError&) {
-        throw IniWriteError(fileName);
+    } catch (const FileWriteError& e) {
+        throw IniWriteError(fileName, QString::fromLocal8Bit(std::strerror(e.error())));
     }
 }
 
@@ -221,7 +226,7 @@ IniText loadForWrite(const QString& fileName)
 {
     IniText ini = load(fileName);
     if (ini.unreadable) // writing would replace contents we could not see
-        throw IniWriteError(fileName);
+        throw IniWriteError(fileName, ini.whyUnreadable);
     return ini;
 }
 
@@ -334,10 +339,11 @@ std::optional<int> parseInteger(const QString& text)
 
 } // namespace
 
-IniWriteError::IniWriteError(const QString& fileName)
-    : std::runtime_error(
-        BuiltInText("Unable to write to %s").replace(QLatin1String("%s"), fileName).toStdString()),
-      m_fileName(fileName)
+IniWriteError::IniWriteError(const QString& fileName, const QString& reason)
+    : std::runtime_error((BuiltInText("Unable to write to %s").replace(QLatin1String("%s"), fileName)
+                          + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason))
+                             .toStdString()),
+      m_fileName(fileName), m_reason(reason)
 {
 }
 

@@ -8,14 +8,17 @@
 
 namespace vexelto {
 
-// Raised when a settings file cannot be written ("Unable to write to <path>").
+// Raised when a settings file cannot be written: "Unable to write to <path>",
+// then the reason when the system gave one ("...: No space left on device").
 class IniWriteError : public std::runtime_error {
 public:
-    explicit IniWriteError(const QString& fileName);
+    explicit IniWriteError(const QString& fileName, const QString& reason = QString());
     const QString& fileName() const { return m_fileName; }
+    const QString& reason() const { return m_reason; }
 
 private:
     QString m_fileName;
+    QString m_reason;
 };
 
 // Raised for a section or key name that the file cannot hold: a key that

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <functional>
 #include <fcntl.h>
@@ -34,8 +35,8 @@ struct Outcome {
 // Runs the program with its standard streams on pipes (so: no terminal), in
 // English unless the arguments or extra say otherwise, and with its own
 // config folder so a user's language settings cannot leak in.
-Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {},
-               const std::function<void()>& inChild = {}, const QByteArray& input = {})
+Outcome RunProgram(const QString& program, const QStringList& args, const QMap<QString, QString>& extra = {},
+                   const std::function<void()>& inChild = {}, const QByteArray& input = {})
 {
     static const TempDir config;
     QProcess process;
@@ -50,13 +51,19 @@ Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {}
     process.setProcessEnvironment(env);
     if (inChild)
         process.setChildProcessModifier(inChild);
-    process.start(QStringLiteral(VEXELTO_CLI_PATH), args);
+    process.start(program, args);
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {},
+               const std::function<void()>& inChild = {}, const QByteArray& input = {})
+{
+    return RunProgram(QStringLiteral(VEXELTO_CLI_PATH), args, extra, inChild, input);
 }
 
 QStringList Bmps(const QString& folder)
@@ -196,6 +203,68 @@ TEST_F(Cli, NoThreadToConvertOnExitsOneWithAMessage)
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.startsWith("vexelto-cli: cannot start a thread")) << r.err.toStdString();
     EXPECT_TRUE(Bmps(out.path()).isEmpty());
+}
+
+// Run by unshare in a mount namespace of its own, so that nothing outside
+// sees the mount: mounts a small memory file system on $1, leaves "old
+// contents" in b.bmp and 16 KiB free, runs the rest of the arguments (the
+// program) into it and copies what is left there into $2, which is all that
+// outlives the namespace. A set-up step that fails ends the script.
+const char* const kFullDiskScript = R"(
+disk=$1 snapshot=$2
+shift 2
+mount -t tmpfs -o size=128k vexelto-full "$disk" || exit 90
+printf 'old contents' > "$disk/b.bmp" && head -c 16384 /dev/zero > "$disk/reserve" || exit 90
+cat /dev/zero > "$disk/filler" 2> /dev/null
+rm "$disk/reserve" || exit 90
+"$@"
+status=$?
+cp -a "$disk/." "$snapshot/" || exit 90
+exit $status
+)";
+
+// A real full disk: the BMP of b.png does not fit, those of a.png and c.png do.
+TEST_F(Cli, FullDiskStopsAtTheFileThatDoesNotFitOrGoesOnWithKeepGoing)
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "no unshare program (util-linux) to mount a file system in a namespace of its own";
+    src.write("a.png", TestPng(1));
+    QImage large(100, 100, QImage::Format_RGB32); // 30 KB as a BMP
+    large.fill(QColor(10, 200, 30));
+    src.write("b.png", PngBytes(large));
+    src.write("c.png", TestPng(3));
+
+    for (const bool keepGoing : {false, true}) {
+        SCOPED_TRACE(keepGoing ? "--keep-going" : "");
+        const TempDir disk, snapshot;
+        QStringList args{"--mount", "--propagation", "private"};
+        if (::geteuid() != 0)
+            args << "--map-root-user"; // where unprivileged user namespaces are allowed
+        args << "sh" << "-c" << kFullDiskScript << "sh" << disk.path() << snapshot.path()
+             << QStringLiteral(VEXELTO_CLI_PATH) << "-q";
+        if (keepGoing)
+            args << "--keep-going";
+        args << src.path() << disk.path();
+        const Outcome r = RunProgram(unshare, args);
+        if (!QFile::exists(snapshot.file("filler")))
+            GTEST_SKIP() << "cannot mount a memory file system in a mount namespace of its own here: "
+                         << r.err.trimmed().toStdString();
+
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(disk.file("b.bmp") + ": cannot write file: No space left on device"))
+            << r.err.toStdString();
+        const QStringList left = keepGoing ? QStringList{"a.bmp", "b.bmp", "c.bmp", "filler"}
+                                           : QStringList{"a.bmp", "b.bmp", "filler"};
+        EXPECT_EQ(QDir(snapshot.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
+        QFile old(snapshot.file("b.bmp"));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old contents");
+        EXPECT_EQ(QImage(snapshot.file("a.bmp")).size(), QSize(5, 4));
+        if (keepGoing) {
+            EXPECT_EQ(QImage(snapshot.file("c.bmp")).size(), QSize(5, 4));
+        }
+    }
 }
 
 QMap<QString, QByteArray> Contents(const QString& folder)

@@ -3,6 +3,7 @@
 #include "engine/ImageFileSteps.h"
 #include "engine/NativePath.h"
 #include "engine/RunTexts.h"
+#include "platform/FileFaults.h"
 #include "RunFixtures.h"
 #include "support/PathUtils.h"
 
@@ -15,6 +16,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,6 +268,42 @@ TEST_F(Run, FailedWriteIsReportedAndLeavesNoPartialFile)
     EXPECT_TRUE(rec.messages[0].contains("b.bmp")) << rec.messages[0].toStdString();
     EXPECT_EQ(ReadAll(out.file("b.bmp/old.bmp")), "old contents");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bmp"});
+}
+
+// A disk that fills up, fails, runs out of quota or turns read-only while
+// the run writes b.bmp: the run stops there (a.bmp stays written, c and d are
+// not), or with keepGoing reports it and writes the rest. The old b.bmp stays
+// byte for byte, no temporary file is left, and the message names the file
+// and the reason.
+TEST_F(Run, WriteFaultStopsTheRunAtItsFileOrIsPassedWithKeepGoing)
+{
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        src.write(name, TestPng(name[0]));
+    const std::pair<FileStep, int> faults[] = {
+        {FileStep::Write, ENOSPC}, {FileStep::Sync, EIO}, {FileStep::Rename, EDQUOT}, {FileStep::Write, EROFS}};
+    for (const bool keepGoing : {false, true}) {
+        for (const auto& [step, error] : faults) {
+            SCOPED_TRACE(std::string(keepGoing ? "keep going, " : "") + std::strerror(error));
+            TempDir target;
+            target.write("b.bmp", "old contents");
+            settings.bmpFolder = target.path();
+            settings.keepGoing = keepGoing;
+            RunLog rec;
+            {
+                const ScopedFileFault fault(step, 2, error);
+                rec = runToEnd();
+            }
+            const QStringList written = keepGoing ? QStringList{"a.bmp", "b.bmp", "c.bmp", "d.bmp"}
+                                                  : QStringList{"a.bmp", "b.bmp"};
+            EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
+            EXPECT_EQ(ReadAll(target.file("b.bmp")), "old contents");
+            EXPECT_EQ(rec.counts.written, keepGoing ? 3 : 1);
+            EXPECT_EQ(rec.counts.failed, 1);
+            EXPECT_EQ(rec.counts.stoppedOnError, !keepGoing);
+            EXPECT_TRUE(rec.log.contains("failed 1"));
+            EXPECT_EQ(rec.messages, QStringList{target.file("b.bmp") + ": cannot write file: " + std::strerror(error)});
+        }
+    }
 }
 
 TEST_F(Run, FailedWriteIntoAReadOnlyFolderKeepsTheOldBmp)

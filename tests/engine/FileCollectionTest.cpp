@@ -30,6 +30,9 @@ TEST(MatchesMask, WildcardsAndLetterCase)
         {"", "*.*", true},             {"name", "name.*", true},     {"name.png", "name.*", true},
         {"names", "name.*", false},    {"ab", "a?.*", true},         {"a", "*.png", false},
         {"a.", "*.", true},
+        // Linux names may hold "*" and "?"; a wildcard stays one where they do.
+        {"*draft.png", "*.png", true}, {"*x", "*", true},          {"?a.png", "?*.png", true},
+        {"*.*Lo", "*.*lo", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.matches)

@@ -1,7 +1,9 @@
 #include "ImagingReference.h"
 #include "PngFixtures.h"
+#include "SpngOracle.h"
 #include "common/TempDir.h"
 
+#include "imaging/Composite.h"
 #include "imaging/Imaging.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,36 @@ TEST(Composite, AlphaRulesOnExactValues)
     EXPECT_EQ(black.bgr, expectBlack);
     const std::vector<std::uint8_t> expectColoured{0x30, 0x20, 0x10, 50, 100, 200, 49, 66, 108, 0x31, 0x21, 0x11};
     EXPECT_EQ(coloured.bgr, expectColoured);
+}
+
+TEST(Composite, EverySampleAlphaAndBackgroundByTheOneRule)
+{
+    // Rows of 256 pixels, one row per alpha: red takes every sample value,
+    // green and blue others; 52 backgrounds from 0 to 255 for each channel.
+    std::vector<std::uint8_t> rgba(256 * 4);
+    std::vector<std::uint8_t> out3(256 * 3), out4(256 * 4);
+    for (std::uint32_t bg = 0; bg < 256; bg += 5) {
+        const std::uint32_t background = (((bg * 7) & 0xFF) << 16) | ((255 - bg) << 8) | bg; // 0x00BBGGRR
+        const detail::Compositor compositor(background);
+        for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
+            for (std::uint32_t s = 0; s < 256; ++s) {
+                const std::uint8_t px[4] = {std::uint8_t(s), std::uint8_t(255 - s), std::uint8_t(s ^ 0x5A),
+                                            std::uint8_t(alpha)};
+                std::copy(px, px + 4, rgba.begin() + s * 4);
+            }
+            detail::DecodedRow row;
+            row.samples = rgba.data();
+            compositor.compositeRow(detail::RowFormat::Rgba8, row, 256, out3.data(), 3);
+            compositor.compositeRow(detail::RowFormat::Rgba8, row, 256, out4.data(), 4);
+            for (std::uint32_t s = 0; s < 256; ++s) {
+                const std::uint8_t expect[3] = {detail::Blend8(s ^ 0x5A, alpha, (bg * 7) & 0xFF),
+                                                detail::Blend8(255 - s, alpha, 255 - bg), detail::Blend8(s, alpha, bg)};
+                if (!std::equal(expect, expect + 3, out3.begin() + s * 3)
+                    || !std::equal(expect, expect + 3, out4.begin() + s * 4) || out4[s * 4 + 3] != 255)
+                    FAIL() << "sample " << s << ", alpha " << alpha << ", background " << bg;
+            }
+        }
+    }
 }
 
 TEST(Composite, FullyTransparentImageIsBackgroundAtItsSize)
@@ -532,6 +564,32 @@ TEST(DamagedFiles, GiveAnErrorNamingTheFileAndTheDefect)
     }
 }
 
+TEST(DamagedFiles, LibspngRefusesThemToo)
+{
+    for (const DamageCase& c : DamageCases()) {
+        SCOPED_TRACE(c.name);
+        const ReaderComparison comparison = CompareWithSpng(c.bytes);
+        EXPECT_FALSE(comparison.oursAccepts());
+        EXPECT_FALSE(comparison.spngAccepts());
+        EXPECT_EQ(comparison.difference, "");
+    }
+}
+
+TEST(DamagedFiles, FromMemoryAsFromTheFile)
+{
+    TempDir dir;
+    const auto png = SmallPng();
+    ConvertOptions options;
+    options.format = PixelFormat::pf32bit;
+    EXPECT_EQ(ConvertPngBytesToBmp(png, "mem.png", options), ConvertPngToBmp(WritePng(dir, "f.png", png), options));
+    try {
+        ConvertPngBytesToBmp(std::vector<std::uint8_t>(png.begin(), png.begin() + 100), "mem.png", options);
+        ADD_FAILURE() << "no error";
+    } catch (const ImagingError& e) {
+        EXPECT_EQ(std::string(e.what()), "mem.png: truncated PNG file");
+    }
+}
+
 TEST(DamagedFiles, HeaderReadingAndPreviewRefuseTheSame)
 {
     TempDir dir;
@@ -607,6 +665,8 @@ TEST(DamagedFiles, OneHugeImageDataChunkIsNoDamage)
     const auto bmp = ConvertPngToBmp(WritePng(dir, "big.png", png), ConvertOptions{});
     ASSERT_EQ(bmp.size(), 54 + std::size_t{1200} * 1200 * 3);
     EXPECT_EQ(std::count(bmp.begin() + 54, bmp.end(), 0), 1200 * 1200 * 3);
+    const ReaderComparison comparison = CompareWithSpng(png);
+    EXPECT_TRUE(comparison.spngAccepts() && comparison.difference.empty()) << comparison.spngError;
 }
 
 TEST(DamagedFiles, OversizedMetadataIsPassedOver)
@@ -615,6 +675,8 @@ TEST(DamagedFiles, OversizedMetadataIsPassedOver)
     const std::string plain = WritePng(dir, "plain.png", SmallPng());
     const std::string texted = WritePng(dir, "texted.png", WithHugeText());
     EXPECT_EQ(ConvertPngToBmp(texted, ConvertOptions{}), ConvertPngToBmp(plain, ConvertOptions{}));
+    const ReaderComparison comparison = CompareWithSpng(WithHugeText());
+    EXPECT_TRUE(comparison.spngAccepts() && comparison.difference.empty()) << comparison.spngError;
 }
 
 TEST(DamagedFiles, RandomByteDamageNeverCrashesNorLeaksFiles)

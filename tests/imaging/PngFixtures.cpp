@@ -76,10 +76,12 @@ private:
 };
 
 std::vector<std::uint8_t> Encode(const spng_ihdr& ihdr, const spng_plte* plte, const spng_trns* trns,
-                                 const std::vector<std::uint8_t>& samples)
+                                 const std::vector<std::uint8_t>& samples, int filter = -1)
 {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    if (filter >= 0)
+        spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE << filter);
     spng_ihdr header = ihdr;
     spng_set_ihdr(ctx, &header);
     if (plte) {
@@ -125,6 +127,8 @@ std::string PngKind::name() const
         n += "_palalpha";
     if (interlaced)
         n += "_adam7";
+    if (filter >= 0)
+        n += "_filter" + std::to_string(filter);
     return n;
 }
 
@@ -178,7 +182,7 @@ std::vector<std::uint8_t> MakePng(const PngKind& kind, std::uint32_t seed)
         trns.blue = static_cast<std::uint16_t>(first[2]);
     }
     const bool withTrns = kind.transparency != Transparency::None;
-    return Encode(ihdr, kind.colorType == 3 ? &plte : nullptr, withTrns ? &trns : nullptr, samples);
+    return Encode(ihdr, kind.colorType == 3 ? &plte : nullptr, withTrns ? &trns : nullptr, samples, kind.filter);
 }
 
 std::vector<std::uint8_t> MakeRgbaPng(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba)
@@ -227,17 +231,6 @@ std::vector<PngKind> AllPngKinds()
 
 std::vector<std::uint8_t> MakeSingleIdatPng(std::uint32_t width, std::uint32_t height)
 {
-    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        const std::size_t at = png.size();
-        const auto length = static_cast<std::uint32_t>(data.size());
-        for (int i = 0; i < 4; ++i)
-            png.push_back(std::uint8_t(length >> (24 - 8 * i)));
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), data.begin(), data.end());
-        png.insert(png.end(), 4, 0);
-        FixChunkCrc(png, at);
-    };
     std::vector<std::uint8_t> ihdr(13, 0);
     for (int i = 0; i < 4; ++i) {
         ihdr[std::size_t(i)] = std::uint8_t(width >> (24 - 8 * i));
@@ -251,10 +244,71 @@ std::vector<std::uint8_t> MakeSingleIdatPng(std::uint32_t width, std::uint32_t h
     if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 0) != Z_OK)
         throw std::runtime_error("test PNG compression failed");
     packed.resize(packedSize);
-    chunk("IHDR", ihdr);
-    chunk("IDAT", packed);
-    chunk("IEND", {});
+    return JoinChunks({{"IHDR", ihdr}, {"IDAT", packed}, {"IEND", {}}});
+}
+
+std::vector<Chunk> SplitChunks(const std::vector<std::uint8_t>& png)
+{
+    std::vector<Chunk> chunks;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16)
+                                   | (std::size_t{png[at + 2]} << 8) | png[at + 3];
+        if (at + 12 + length > png.size())
+            throw std::runtime_error("test PNG cut inside a chunk");
+        chunks.push_back({std::string(png.begin() + long(at + 4), png.begin() + long(at + 8)),
+                          std::vector<std::uint8_t>(png.begin() + long(at + 8), png.begin() + long(at + 8 + length))});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+std::vector<std::uint8_t> JoinChunks(const std::vector<Chunk>& chunks)
+{
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Chunk& chunk : chunks) {
+        const std::size_t at = png.size();
+        const auto length = static_cast<std::uint32_t>(chunk.data.size());
+        for (int i = 0; i < 4; ++i)
+            png.push_back(std::uint8_t(length >> (24 - 8 * i)));
+        png.insert(png.end(), chunk.type.begin(), chunk.type.end());
+        png.insert(png.end(), chunk.data.begin(), chunk.data.end());
+        png.insert(png.end(), 4, 0);
+        FixChunkCrc(png, at);
+        if (chunk.wrongCrc)
+            png.back() ^= 1;
+    }
     return png;
+}
+
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& raw)
+{
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<std::uint8_t> stream(size);
+    if (compress2(stream.data(), &size, raw.data(), uLong(raw.size()), 9) != Z_OK)
+        throw std::runtime_error("test PNG compression failed");
+    stream.resize(size);
+    return stream;
+}
+
+std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& stream)
+{
+    z_stream z{};
+    inflateInit(&z);
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = uInt(stream.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = buffer.data();
+        z.avail_out = uInt(buffer.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        raw.insert(raw.end(), buffer.data(), z.next_out);
+    }
+    inflateEnd(&z);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("test PNG decompression failed");
+    return raw;
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)

@@ -18,6 +18,8 @@ struct PngKind {
     Transparency transparency = Transparency::None;
     std::uint32_t width = 13;
     std::uint32_t height = 11;
+    // The row filter the encoder must use, 0 to 4; otherwise it chooses per row.
+    int filter = -1;
 
     std::string name() const;
 };
@@ -40,6 +42,22 @@ std::vector<PngKind> AllPngKinds();
 // An opaque black RGB image whose pixels sit in one stored (uncompressed)
 // IDAT chunk, written by hand: larger than any metadata chunk may be.
 std::vector<std::uint8_t> MakeSingleIdatPng(std::uint32_t width, std::uint32_t height);
+
+// One chunk of a PNG file; its CRC is computed when the file is put together.
+struct Chunk {
+    std::string type;
+    std::vector<std::uint8_t> data;
+    bool wrongCrc = false;
+};
+
+// The chunks of a PNG file, in order.
+std::vector<Chunk> SplitChunks(const std::vector<std::uint8_t>& png);
+// The signature followed by the chunks.
+std::vector<std::uint8_t> JoinChunks(const std::vector<Chunk>& chunks);
+
+// A zlib stream of the bytes, and the bytes of a zlib stream.
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& raw);
+std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& stream);
 
 // Writes bytes to a file, replacing it.
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileFaults.h"
+
 #include "common/LockedFolder.h"
 #include "common/TempDir.h"
 
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,4 +173,52 @@ TEST(AtomicWrite, SymbolicLinksAreWrittenThrough)
     } catch (const FileWriteError& e) {
         EXPECT_EQ(std::string(e.what()).rfind(loop + ": cannot write file: ", 0), 0u) << e.what();
     }
+}
+
+// A full disk, a failing one, a quota or a file system remounted read-only,
+// at each step of the write: the old file stays byte for byte, no temporary
+// file is left, and the message names the file and the reason.
+TEST(AtomicWrite, EveryFailingStepKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    const std::pair<FileStep, const char*> steps[] = {
+        {FileStep::Write, "write"}, {FileStep::Sync, "sync"}, {FileStep::Rename, "rename"}};
+    for (const auto& [step, stepName] : steps) {
+        for (const int error : {ENOSPC, EIO, EDQUOT, EROFS}) {
+            SCOPED_TRACE(std::string(stepName) + ": " + std::strerror(error));
+            TempDir dir;
+            const std::string target = Path(dir, "out.bmp");
+            WriteBytes(target, Bytes("old contents"));
+            const std::string fresh = Path(dir, "fresh.bmp");
+            {
+                ScopedFileFault fault(step, 1, error);
+                try {
+                    WriteFileAtomically(target, Bytes("new contents, longer than the old"));
+                    ADD_FAILURE() << "no error";
+                } catch (const FileWriteError& e) {
+                    EXPECT_EQ(std::string(e.what()), target + ": cannot write file: " + std::strerror(error));
+                    EXPECT_EQ(e.error(), error);
+                }
+                EXPECT_EQ(fault.calls(), 1);
+            }
+            {
+                ScopedFileFault fault(step, 1, error);
+                EXPECT_THROW(WriteFileAtomically(fresh, Bytes("x")), FileWriteError);
+            }
+            QFile file(QString::fromStdString(target));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("old contents"));
+            EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
+        }
+    }
+}
+
+TEST(AtomicWrite, OnlyTheNthCallOfAStepFails)
+{
+    TempDir dir;
+    ScopedFileFault fault(FileStep::Rename, 2, ENOSPC);
+    WriteFileAtomically(Path(dir, "a.bmp"), Bytes("a"));
+    EXPECT_THROW(WriteFileAtomically(Path(dir, "b.bmp"), Bytes("b")), FileWriteError);
+    WriteFileAtomically(Path(dir, "c.bmp"), Bytes("c"));
+    EXPECT_EQ(fault.calls(), 3);
+    EXPECT_EQ(Entries(dir), (QStringList{"a.bmp", "c.bmp"}));
 }

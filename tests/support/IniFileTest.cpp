@@ -1,12 +1,16 @@
 #include "support/IniFile.h"
 
 #include "common/TempDir.h"
+#include "platform/FileFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace vexelto;
 
@@ -245,18 +249,18 @@ TEST(IniFile, EraseSectionRemovesEveryCopyAndNothingElse)
 TEST(IniFile, UnwritableFileRaisesAndDirectWritesReturnFalse)
 {
     TempDir dir;
-    const QStringList unwritable = {
-        dir.file("missing-folder/s.ini"),   // folder is not created for the caller
-        dir.mkdir("folder.ini"),            // a folder stands where the file should be
-        dir.write("plain", "x") + "/s.ini", // a file stands where the folder should be
+    const std::pair<QString, QString> unwritable[] = {
+        {dir.file("missing-folder/s.ini"), "No such file or directory"}, // folder is not created for the caller
+        {dir.mkdir("folder.ini"), "Is a directory"},            // a folder stands where the file should be
+        {dir.write("plain", "x") + "/s.ini", "Not a directory"}, // a file stands where the folder should be
     };
-    for (const QString& path : unwritable) {
+    for (const auto& [path, reason] : unwritable) {
         TIniFile ini(path);
         try {
             ini.WriteString("S", "k", "v");
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const IniWriteError& e) {
-            EXPECT_EQ(QString::fromStdString(e.what()), "Unable to write to " + path);
+            EXPECT_EQ(QString::fromStdString(e.what()), "Unable to write to " + path + ": " + reason);
             EXPECT_EQ(e.fileName(), path);
         }
         EXPECT_THROW(ini.WriteInteger("S", "k", 1), IniWriteError);
@@ -267,6 +271,36 @@ TEST(IniFile, UnwritableFileRaisesAndDirectWritesReturnFalse)
     // Erasing from a file that cannot be read must not replace it.
     EXPECT_FALSE(EraseIniSection(dir.file("folder.ini"), "S"));
     EXPECT_TRUE(QFileInfo(dir.file("folder.ini")).isDir());
+}
+
+// A full disk, a failing one, a quota or a file system remounted read-only,
+// at each step of the save: the old file stays byte for byte and no
+// temporary file is left.
+TEST(IniFile, FailedSaveKeepsTheOldFileAndSaysWhy)
+{
+    for (const FileStep step : {FileStep::Write, FileStep::Sync, FileStep::Rename}) {
+        for (const int error : {ENOSPC, EIO, EDQUOT, EROFS}) {
+            SCOPED_TRACE(std::to_string(int(step)) + ": " + std::strerror(error));
+            TempDir dir;
+            const QString path = dir.write("s.ini", kSample);
+            TIniFile ini(path);
+            {
+                const ScopedFileFault fault(step, 1, error);
+                try {
+                    ini.WriteString("Config", "Left", "300");
+                    ADD_FAILURE() << "no error";
+                } catch (const IniWriteError& e) {
+                    EXPECT_EQ(QString::fromStdString(e.what()),
+                              "Unable to write to " + path + ": " + QString::fromLocal8Bit(std::strerror(error)));
+                    EXPECT_EQ(e.fileName(), path);
+                }
+                EXPECT_EQ(readAll(path), kSample);
+                EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.ini"});
+            }
+            EXPECT_TRUE(WriteIniString(path, "Config", "Left", "400")); // the disk is back
+            EXPECT_EQ(ini.ReadString("Config", "Left"), "400");
+        }
+    }
 }
 
 TEST(IniFile, DirectWritesReachTheFile)

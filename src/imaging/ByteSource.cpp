@@ -1,0 +1,47 @@
+#include "imaging/ByteSource.h"
+
+#include "imaging/Imaging.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vexelto::imaging::detail {
+
+FileSource::FileSource(const std::string& path, std::size_t bufferBytes)
+    : ByteSource(path)
+    , m_file(OpenInputFile(path))
+    , m_buffer(bufferBytes)
+{
+    // Our own buffer is the only one: reads go straight into it.
+    std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
+}
+
+std::span<const std::uint8_t> FileSource::read(std::size_t maxBytes)
+{
+    if (m_begin == m_end) {
+        m_begin = 0;
+        m_end = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file.get());
+        if (m_end == 0 && std::ferror(m_file.get()))
+            throw ImagingError(name() + ": cannot read file: " + std::strerror(errno));
+    }
+    const std::size_t n = std::min(maxBytes, m_end - m_begin);
+    const std::span<const std::uint8_t> bytes(m_buffer.data() + m_begin, n);
+    m_begin += n;
+    return bytes;
+}
+
+MemorySource::MemorySource(std::span<const std::uint8_t> bytes, std::string name)
+    : ByteSource(std::move(name))
+    , m_rest(bytes)
+{
+}
+
+std::span<const std::uint8_t> MemorySource::read(std::size_t maxBytes)
+{
+    const std::span<const std::uint8_t> bytes = m_rest.first(std::min(maxBytes, m_rest.size()));
+    m_rest = m_rest.subspan(bytes.size());
+    return bytes;
+}
+
+} // namespace vexelto::imaging::detail
