@@ -86,7 +86,11 @@ QByteArray toUtf8Text(const QByteArray& data, bool& utf8Bom)
         const auto encoding =
             data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE;
         QStringDecoder utf16(encoding, QStringDecoder::Flag::Stateless);
-        return QString(utf16(data.mid(2))).toUtf8();
+        QString text = utf16(data.mid(2));
+        // Editors that prepend a mark without looking leave several; none is text.
+        while (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text.toUtf8();
     }
     if (data.startsWith("\xEF\xBB\xBF")) {
         utf8Bom = true;

@@ -330,6 +330,13 @@ TEST(IniFile, ReadsUtf16WithByteOrderMarkAndWritesUtf8)
         ini.WriteString("Language", "LangID", "en");
         EXPECT_EQ(readAll(path), QString::fromUtf8("[Language]\r\nLangID=en\r\nName=Größe 𝄞\r\n").toUtf8());
     }
+    // Marks written more than once are still marks, not the start of the first line.
+    QStringEncoder thrice(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    const QString doubled = dir.write("d.ini", thrice(QString(2, QChar(0xFEFF)) + "[S]\r\nk=1\r\n"));
+    TIniFile doubledIni(doubled);
+    EXPECT_EQ(doubledIni.ReadString("S", "k"), "1");
+    doubledIni.WriteString("S", "k", "2");
+    EXPECT_EQ(readAll(doubled), "[S]\r\nk=2\r\n");
     // A UTF-8 byte-order mark stays.
     const QString path = dir.write("b.ini", "\xEF\xBB\xBF[S]\nk=1\n");
     TIniFile(path).WriteString("S", "k", "2");
