@@ -78,10 +78,10 @@ hyperfine --warmup 1 --runs "$runs" --export-json "$work/all-cores.json" \
   --prepare "$(fresh out-pil)" -n pillow "$pil24" \
   --prepare "$(fresh out-vexelto8)" -n vexelto-8bit "$ours8" \
   --prepare "$(fresh out-im8)" -n imagemagick-8bit "$im8" \
-  -n vexelto-in-memory "$memAll"
+  --prepare true -n vexelto-in-memory "$memAll"
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/one-core.json" \
-  -n libspng-decode "$bare1" \
-  -n vexelto-library "$lib1" \
+  --prepare true -n libspng-decode "$bare1" \
+  --prepare true -n vexelto-library "$lib1" \
   --prepare "$(fresh out-vexelto)" -n vexelto-1-job "$ours1"
 
 loadAfter=$(cut -d' ' -f1 /proc/loadavg)
