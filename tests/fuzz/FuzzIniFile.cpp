@@ -37,7 +37,10 @@ QByteArray AsWritten(const QByteArray& bytes)
         return bytes;
     QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                          QStringDecoder::Flag::Stateless);
-    return QString(utf16(bytes.mid(2))).toUtf8();
+    QString text = utf16(bytes.mid(2));
+    while (text.startsWith(QChar(0xFEFF))) // repeated marks are not text
+        text.remove(0, 1);
+    return text.toUtf8();
 }
 
 // Lines with their endings.
