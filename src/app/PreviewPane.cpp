@@ -3,6 +3,7 @@
 #include "engine/FileCollection.h"
 #include "engine/ImageFileSteps.h"
 #include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 #include "support/PathUtils.h"
 
 #include <QFile>
@@ -65,7 +66,7 @@ PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::u
         return result;
     // The name's own bytes open the file; the text only shows it.
     const std::string& path = found.front();
-    result.filePath = QFile::decodeName(QByteArray::fromStdString(path));
+    result.filePath = DisplayPath(path);
     result.fileName = QFileInfo(result.filePath).fileName();
 
     const FileStatus status = StatPath(path);

@@ -2,11 +2,12 @@
 
 #include "engine/FileCollection.h"
 #include "engine/ImageFileSteps.h"
-#include "engine/NativePath.h"
 #include "engine/OutputRefusals.h"
 #include "engine/ResolveSubDir.h"
 #include "engine/RunTexts.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 #include "support/PathUtils.h"
 
 #include <QMetaObject>
@@ -208,7 +209,7 @@ QString ConversionRun::commitOne(int i, const JobOutcome& outcome, RunCounts& co
     switch (outcome.kind) {
     case JobOutcome::Kind::Ready:
         try {
-            WriteBmp(m_outputs[std::size_t(i)], outcome.bytes);
+            WriteFileAtomically(m_outputs[std::size_t(i)], outcome.bytes); // a failure keeps the old file
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());
         }

@@ -1,7 +1,7 @@
 #include "engine/FileCollection.h"
 
-#include "engine/NativePath.h"
 #include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 #include "support/PathUtils.h"
 
 #include <algorithm>

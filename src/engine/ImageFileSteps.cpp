@@ -1,9 +1,8 @@
 #include "engine/ImageFileSteps.h"
 
-#include "engine/NativePath.h"
 #include "localization/Translation.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
 namespace vexelto {
 
@@ -47,7 +46,7 @@ std::string OutputPathFor(const std::string& source, const std::string& targetFo
 {
     // Byte for byte what ReplaceExtension and AppendPathDelimiter do: "/" and
     // "." never occur inside a multi-byte UTF-8 character.
-    const std::string name = source.substr(source.find_last_of('/') + 1);
+    const std::string name = NameOf(source);
     if (name.empty())
         return {};
     const std::string stem = name.substr(0, name.find_last_of('.'));
@@ -101,9 +100,5 @@ std::uint64_t EstimatePeakBytes(const std::string& source, imaging::PixelFormat 
     }
 }
 
-void WriteBmp(const std::string& outputPath, const std::vector<std::uint8_t>& bytes)
-{
-    WriteFileAtomically(outputPath, bytes);
-}
 
 } // namespace vexelto

@@ -34,8 +34,5 @@ JobOutcome ConvertForRun(const std::string& source, const imaging::ConvertOption
 // header cannot be read (the conversion then reports why).
 std::uint64_t EstimatePeakBytes(const std::string& source, imaging::PixelFormat format);
 
-// Writes the BMP atomically: a failure keeps the old file. Throws
-// FileWriteError naming the file.
-void WriteBmp(const std::string& outputPath, const std::vector<std::uint8_t>& bytes);
 
 } // namespace vexelto

@@ -1,8 +1,8 @@
 #include "engine/OutputRefusals.h"
 
-#include "engine/NativePath.h"
 #include "engine/RunTexts.h"
 #include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
 #include <map>
 #include <utility>
@@ -22,7 +22,7 @@ FileKey KeyOf(const FileStatus& status)
 // file plus its name (the file itself need not exist yet).
 std::string OutputKey(const std::string& output)
 {
-    const std::string name = output.substr(output.find_last_of('/') + 1);
+    const std::string name = NameOf(output);
     const FileStatus status = StatPath(FolderOf(output));
     if (!status.exists())
         return "path:" + output;

@@ -1,6 +1,7 @@
 #include "support/IniFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/NativePath.h"
 
 #include "support/BuiltInText.h"
 
@@ -218,7 +219,7 @@ void save(const QString& fileName, IniText& ini)
     for (const Line& line : ini.lines)
         data += line.text + line.ending;
     try {
-        WriteFileAtomically(QFile::encodeName(fileName).toStdString(),
+        WriteFileAtomically(NativePath(fileName),
                             std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
                                       std::size_t(data.size())));
     } catch (const FileWriteError& e) {

@@ -29,6 +29,12 @@ QString TempDir::mkdir(const QString& name) const
     return path;
 }
 
+QByteArray ReadFileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
     : m_name(name), m_hadValue(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
 {

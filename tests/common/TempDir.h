@@ -18,6 +18,9 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The file's bytes; empty when it cannot be read.
+QByteArray ReadFileBytes(const QString& path);
+
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
 public:

@@ -1,9 +1,9 @@
 #include "engine/ConversionRun.h"
 
 #include "engine/ImageFileSteps.h"
-#include "engine/NativePath.h"
 #include "engine/RunTexts.h"
 #include "platform/FileFaults.h"
+#include "platform/NativePath.h"
 #include "RunFixtures.h"
 #include "support/PathUtils.h"
 
@@ -135,7 +135,7 @@ TEST_F(Run, DifferentSourcesWithOneOutputNameAreRefusedAfterTheFirst)
         EXPECT_TRUE(rec.reasons.join('\n').contains(src.file(name))) << rec.reasons.join('\n').toStdString();
     EXPECT_TRUE(rec.reasons[0].contains(out.file("a.bmp"))) << rec.reasons[0].toStdString();
     const std::vector<std::uint8_t> first = imaging::ConvertPngToBmp(src.file("a.PNG").toStdString(), settings.options);
-    EXPECT_EQ(ReadAll(out.file("a.bmp")), QByteArray(reinterpret_cast<const char*>(first.data()), qsizetype(first.size())));
+    EXPECT_EQ(ReadFileBytes(out.file("a.bmp")), QByteArray(reinterpret_cast<const char*>(first.data()), qsizetype(first.size())));
     EXPECT_EQ(FinishedText(rec.counts), "3 images converted!");
 }
 
@@ -153,7 +153,7 @@ TEST_F(Run, OutputThatIsASourceOfTheRunIsRefused)
     RunLog rec = runToEnd();
     EXPECT_EQ(rec.counts.refused, 2); // pic.bmp itself, and c.bmp, a link to it
     EXPECT_EQ(rec.counts.written, 1);
-    EXPECT_EQ(ReadAll(src.file("pic.bmp")), png);
+    EXPECT_EQ(ReadFileBytes(src.file("pic.bmp")), png);
     ASSERT_EQ(rec.reasons.size(), 2);
     EXPECT_TRUE(rec.reasons[1].contains(src.file("c.bmp")) && rec.reasons[1].contains(src.file("pic.bmp")))
         << rec.reasons[1].toStdString();
@@ -162,7 +162,7 @@ TEST_F(Run, OutputThatIsASourceOfTheRunIsRefused)
     settings.maskList = "b.png";
     rec = runToEnd();
     EXPECT_EQ(rec.counts.refused, 1);
-    EXPECT_EQ(ReadAll(src.file("b.png")), TestPng(2));
+    EXPECT_EQ(ReadFileBytes(src.file("b.png")), TestPng(2));
 }
 
 TEST_F(Run, OverwritesAnExistingBmp)
@@ -252,7 +252,7 @@ TEST_F(Run, NamesThatAreNotUtf8AreConvertedUnderTheirOwnBytes)
     EXPECT_EQ(counts.written, 2);
     const QByteArray bmp = ReadNative(out.path().toStdString() + "/caf\xE9.bmp");
     EXPECT_TRUE(bmp.startsWith("BM"));
-    EXPECT_EQ(bmp, ReadAll(out.file("plain.bmp"))); // the same picture, so the right file was read
+    EXPECT_EQ(bmp, ReadFileBytes(out.file("plain.bmp"))); // the same picture, so the right file was read
 }
 
 TEST_F(Run, FailedWriteIsReportedAndLeavesNoPartialFile)
@@ -266,7 +266,7 @@ TEST_F(Run, FailedWriteIsReportedAndLeavesNoPartialFile)
     EXPECT_EQ(rec.counts.failed, 1);
     ASSERT_EQ(rec.messages.size(), 1);
     EXPECT_TRUE(rec.messages[0].contains("b.bmp")) << rec.messages[0].toStdString();
-    EXPECT_EQ(ReadAll(out.file("b.bmp/old.bmp")), "old contents");
+    EXPECT_EQ(ReadFileBytes(out.file("b.bmp/old.bmp")), "old contents");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bmp"});
 }
 
@@ -296,7 +296,7 @@ TEST_F(Run, WriteFaultStopsTheRunAtItsFileOrIsPassedWithKeepGoing)
             const QStringList written = keepGoing ? QStringList{"a.bmp", "b.bmp", "c.bmp", "d.bmp"}
                                                   : QStringList{"a.bmp", "b.bmp"};
             EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
-            EXPECT_EQ(ReadAll(target.file("b.bmp")), "old contents");
+            EXPECT_EQ(ReadFileBytes(target.file("b.bmp")), "old contents");
             EXPECT_EQ(rec.counts.written, keepGoing ? 3 : 1);
             EXPECT_EQ(rec.counts.failed, 1);
             EXPECT_EQ(rec.counts.stoppedOnError, !keepGoing);
@@ -316,7 +316,7 @@ TEST_F(Run, FailedWriteIntoAReadOnlyFolderKeepsTheOldBmp)
     const RunCounts counts = runToEnd().counts;
     QFile::setPermissions(out.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(counts.failed, 1);
-    EXPECT_EQ(ReadAll(out.file("a.bmp")), "old contents");
+    EXPECT_EQ(ReadFileBytes(out.file("a.bmp")), "old contents");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bmp"});
 }
 
@@ -333,7 +333,7 @@ TEST_F(Run, OutputIsIdenticalWithOneAndFourJobs)
             settings.jobs = jobs;
             ASSERT_EQ(runToEnd().counts.written, 10);
             for (int i = 0; i < 10; ++i)
-                results[jobs == 4].append(ReadAll(out.file(QStringLiteral("f%1.bmp").arg(i))));
+                results[jobs == 4].append(ReadFileBytes(out.file(QStringLiteral("f%1.bmp").arg(i))));
         }
         EXPECT_EQ(results[0], results[1]) << int(format);
         EXPECT_FALSE(results[0].front().isEmpty());

@@ -27,12 +27,6 @@ inline QByteArray TestPng(int seed, int width = 23, int height = 17)
     return PngBytes(image);
 }
 
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Writes a file whose name is given as bytes (it need not be valid UTF-8);
 // returns its path as bytes.
 inline std::string WriteNative(const TempDir& dir, const std::string& name, const QByteArray& bytes)

@@ -25,17 +25,17 @@ std::string Path(const TempDir& dir, const char* name)
     return dir.file(QString::fromLatin1(name)).toStdString();
 }
 
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+void WriteBytes(const std::string& path, const QByteArray& bytes)
 {
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path);
 }
 
-} // namespace
-
-namespace {
+QByteArray Contents(const std::string& path)
+{
+    return ReadFileBytes(QString::fromStdString(path));
+}
 
 QStringList Entries(const TempDir& dir)
 {
@@ -47,17 +47,26 @@ std::vector<std::uint8_t> Bytes(const char* s)
     return std::vector<std::uint8_t>(s, s + std::strlen(s));
 }
 
+// The message of the error that writing text to path throws, or "no error".
+std::string WriteFailure(const std::string& path, const char* text)
+{
+    try {
+        WriteFileAtomically(path, Bytes(text));
+    } catch (const FileWriteError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
 } // namespace
 
 TEST(AtomicWrite, ReplacesTheFileWithUsualPermissions)
 {
     TempDir dir;
     const std::string target = Path(dir, "out.bmp");
-    WriteBytes(target, Bytes("old contents"));
+    WriteBytes(target, "old contents");
     WriteFileAtomically(target, Bytes("new"));
-    QFile file(QString::fromStdString(target));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("new"));
+    EXPECT_EQ(Contents(target), "new");
     EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
 
     WriteFileAtomically(Path(dir, "fresh.bmp"), Bytes("x"));
@@ -70,16 +79,11 @@ TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind)
 {
     TempDir dir;
     const std::string missingFolder = Path(dir, "nowhere/out.bmp");
-    try {
-        WriteFileAtomically(missingFolder, Bytes("x"));
-        ADD_FAILURE() << "no error";
-    } catch (const FileWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), missingFolder + ": cannot write file: No such file or directory");
-    }
+    EXPECT_EQ(WriteFailure(missingFolder, "x"), missingFolder + ": cannot write file: No such file or directory");
 
     // The rename fails: a folder of that name is in the way.
     dir.mkdir("taken.bmp");
-    WriteBytes(Path(dir, "taken.bmp/keep"), Bytes("k"));
+    WriteBytes(Path(dir, "taken.bmp/keep"), "k");
     EXPECT_THROW(WriteFileAtomically(Path(dir, "taken.bmp"), Bytes("x")), FileWriteError);
     EXPECT_EQ(Entries(dir), QStringList{"taken.bmp"});
     EXPECT_TRUE(QFile::exists(dir.file("taken.bmp/keep")));
@@ -89,17 +93,10 @@ TEST(AtomicWrite, ReadOnlyTargetIsNotReplaced)
 {
     TempDir dir;
     const std::string target = Path(dir, "kept.bmp");
-    WriteBytes(target, Bytes("protected"));
+    WriteBytes(target, "protected");
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
-    try {
-        WriteFileAtomically(target, Bytes("new"));
-        ADD_FAILURE() << "no error";
-    } catch (const FileWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), target + ": cannot write file: Permission denied");
-    }
-    QFile file(QString::fromStdString(target));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("protected"));
+    EXPECT_EQ(WriteFailure(target, "new"), target + ": cannot write file: Permission denied");
+    EXPECT_EQ(Contents(target), "protected");
     EXPECT_EQ(Entries(dir), QStringList{"kept.bmp"});
 }
 
@@ -111,9 +108,7 @@ TEST(AtomicWrite, TheLongestFileNameTheFolderTakes)
     ASSERT_EQ(name.size(), 255u);
     const std::string target = dir.path().toStdString() + "/" + name;
     WriteFileAtomically(target, Bytes("new"));
-    QFile file(QString::fromStdString(target));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("new"));
+    EXPECT_EQ(Contents(target), "new");
     EXPECT_EQ(Entries(dir).size(), 1);
 }
 
@@ -122,21 +117,15 @@ TEST(AtomicWrite, ReadOnlyFolderKeepsTheOldFile)
 {
     TempDir dir;
     const std::string target = Path(dir, "out.bmp");
-    WriteBytes(target, Bytes("old"));
+    WriteBytes(target, "old");
     {
         LockedFolder lock(dir.path());
         if (!lock.locked())
             GTEST_SKIP() << "cannot make a folder unwritable for this user";
-        try {
-            WriteFileAtomically(target, Bytes("new"));
-            ADD_FAILURE() << "no error";
-        } catch (const FileWriteError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(target + ": cannot write file: ", 0), 0u) << e.what();
-        }
+        const std::string failure = WriteFailure(target, "new");
+        EXPECT_EQ(failure.rfind(target + ": cannot write file: ", 0), 0u) << failure;
     }
-    QFile file(QString::fromStdString(target));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("old"));
+    EXPECT_EQ(Contents(target), "old");
     EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
 }
 
@@ -147,14 +136,12 @@ TEST(AtomicWrite, SymbolicLinksAreWrittenThrough)
     TempDir dir;
     dir.mkdir("real");
     const std::string target = Path(dir, "real/out.bmp");
-    WriteBytes(target, Bytes("old"));
+    WriteBytes(target, "old");
     const std::string link = Path(dir, "link.bmp");
     ASSERT_EQ(::symlink("real/out.bmp", link.c_str()), 0);
     WriteFileAtomically(link, Bytes("new"));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
-    QFile file(QString::fromStdString(target));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("new"));
+    EXPECT_EQ(Contents(target), "new");
     EXPECT_EQ(Entries(dir), (QStringList{"link.bmp", "real"}));
 
     // A link to a file that does not exist yet creates that file.
@@ -167,12 +154,8 @@ TEST(AtomicWrite, SymbolicLinksAreWrittenThrough)
     // A loop of links is an error naming the path asked for.
     const std::string loop = Path(dir, "loop.bmp");
     ASSERT_EQ(::symlink("loop.bmp", loop.c_str()), 0);
-    try {
-        WriteFileAtomically(loop, Bytes("x"));
-        ADD_FAILURE() << "no error";
-    } catch (const FileWriteError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(loop + ": cannot write file: ", 0), 0u) << e.what();
-    }
+    const std::string failure = WriteFailure(loop, "x");
+    EXPECT_EQ(failure.rfind(loop + ": cannot write file: ", 0), 0u) << failure;
 }
 
 // A full disk, a failing one, a quota or a file system remounted read-only,
@@ -187,7 +170,7 @@ TEST(AtomicWrite, EveryFailingStepKeepsTheOldFileAndLeavesNoTemporaryFile)
             SCOPED_TRACE(std::string(stepName) + ": " + std::strerror(error));
             TempDir dir;
             const std::string target = Path(dir, "out.bmp");
-            WriteBytes(target, Bytes("old contents"));
+            WriteBytes(target, "old contents");
             const std::string fresh = Path(dir, "fresh.bmp");
             {
                 ScopedFileFault fault(step, 1, error);
@@ -204,9 +187,7 @@ TEST(AtomicWrite, EveryFailingStepKeepsTheOldFileAndLeavesNoTemporaryFile)
                 ScopedFileFault fault(step, 1, error);
                 EXPECT_THROW(WriteFileAtomically(fresh, Bytes("x")), FileWriteError);
             }
-            QFile file(QString::fromStdString(target));
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), QByteArray("old contents"));
+            EXPECT_EQ(Contents(target), "old contents");
             EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
         }
     }

@@ -12,12 +12,6 @@ using namespace vexelto;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList numbered(const QString& stem, int n)
 {
     QStringList list;
@@ -70,7 +64,7 @@ TEST(History, SaveWithoutEraseKeepsLaterKeys)
     LoadHistory(path, "Dest", "", list, 8);
     // The empty entry was written as an empty value and is skipped on load.
     EXPECT_EQ(list, (QStringList{"/new0", "/new2", "/old3", "/old4", "/old5", "/old6", "/old7"}));
-    EXPECT_TRUE(readAll(path).contains("History1=\n"));
+    EXPECT_TRUE(ReadFileBytes(path).contains("History1=\n"));
 
     SaveHistory(path, "Dest", "", true, {"/only"});
     LoadHistory(path, "Dest", "", list, 8);
@@ -97,7 +91,7 @@ TEST(History, QuoteExchangeRoundTrips)
     TempDir dir;
     const QString path = dir.file("q.ini");
     SaveHistory(path, "S", "", true, {"say \"hi\""}, true);
-    EXPECT_TRUE(readAll(path).contains("History0=say #hi#\n"));
+    EXPECT_TRUE(ReadFileBytes(path).contains("History0=say #hi#\n"));
     QStringList list;
     LoadHistory(path, "S", "", list, 8, true);
     EXPECT_EQ(list, QStringList{"say \"hi\""});

@@ -16,14 +16,6 @@ using namespace vexelto;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
 const QByteArray kSample = "; settings of the tool\r\n"
                            "orphan=before any section\r\n"
                            "[Config]\r\n"
@@ -155,7 +147,7 @@ TEST(IniFile, WritesKeepUntouchedLinesExactly)
                                 "Flag=1\r\n"
                                 "[Dest]\r\n"
                                 "History0=/tmp/out\r\n";
-    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(ReadFileBytes(path), expected);
     EXPECT_EQ(ini.ReadInteger("Config", "Depth", 0), -6);
     EXPECT_TRUE(ini.ReadBool("Source", "Flag", false));
     // No temporary file is left beside it.
@@ -168,9 +160,9 @@ TEST(IniFile, WriteStringsSavesASectionInOneGo)
     const QString path = dir.write("w.ini", "[A]\nx=1\n[List]\nH0=old\nH9=stale\n[C]\nz=3\n");
     TIniFile ini(path);
     ini.WriteStrings("list", {{"H0", "new"}, {"H1", "two"}});
-    EXPECT_EQ(readAll(path), "[A]\nx=1\n[List]\nH0=new\nH9=stale\nH1=two\n[C]\nz=3\n");
+    EXPECT_EQ(ReadFileBytes(path), "[A]\nx=1\n[List]\nH0=new\nH9=stale\nH1=two\n[C]\nz=3\n");
     ini.WriteStrings("List", {{"H0", "only"}}, true);
-    EXPECT_EQ(readAll(path), "[A]\nx=1\n[C]\nz=3\n[List]\nH0=only\n");
+    EXPECT_EQ(ReadFileBytes(path), "[A]\nx=1\n[C]\nz=3\n[List]\nH0=only\n");
     EXPECT_THROW(TIniFile(dir.file("no/w.ini")).WriteStrings("S", {{"k", "v"}}), IniWriteError);
 }
 
@@ -180,7 +172,7 @@ TEST(IniFile, CreatesAMissingFileInAnExistingFolder)
     const QString path = dir.file("new.ini");
     TIniFile ini(path);
     ini.WriteString("Config", "Name", QString::fromUtf8("Jürgen ✓"));
-    EXPECT_EQ(readAll(path), QString::fromUtf8("[Config]\nName=Jürgen ✓\n").toUtf8());
+    EXPECT_EQ(ReadFileBytes(path), QString::fromUtf8("[Config]\nName=Jürgen ✓\n").toUtf8());
     EXPECT_EQ(ini.ReadString("config", "name"), QString::fromUtf8("Jürgen ✓"));
 }
 
@@ -196,7 +188,7 @@ TEST(IniFile, ValuesWithBlanksOrQuotesAtTheEndsRoundTrip)
         EXPECT_EQ(ini.ReadString("S", "k", "absent"), value) << value.toStdString();
     }
     ini.WriteString("S", "k", "plain value");
-    EXPECT_EQ(readAll(path), "[S]\nk=plain value\n");  // quoted only when needed
+    EXPECT_EQ(ReadFileBytes(path), "[S]\nk=plain value\n");  // quoted only when needed
 }
 
 TEST(IniFile, LineBreaksInAValueCannotInjectKeys)
@@ -229,7 +221,7 @@ TEST(IniFile, NamesTheFileCannotHoldAreRefused)
         EXPECT_THROW(ini.WriteStrings(name.section, {{name.key, "v"}}), IniNameError) << name.key;
         EXPECT_THROW(WriteIniString(path, name.section, name.key, "v"), IniNameError) << name.key;
     }
-    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
     ini.WriteString("S", "a[b]", "c=d;e"); // brackets inside a key and any value are fine
     EXPECT_EQ(ini.ReadString("S", "a[b]"), "c=d;e");
 }
@@ -240,10 +232,10 @@ TEST(IniFile, EraseSectionRemovesEveryCopyAndNothingElse)
     const QString path = dir.write("e.ini", "[A]\na=1\n; about B\n[b]\nx=1\n; in B\n[C]\nc=3\n[B]\ny=2\n");
     TIniFile ini(path);
     ini.EraseSection("B");
-    EXPECT_EQ(readAll(path), "[A]\na=1\n; about B\n[C]\nc=3\n");
+    EXPECT_EQ(ReadFileBytes(path), "[A]\na=1\n; about B\n[C]\nc=3\n");
     EXPECT_FALSE(ini.SectionExists("B"));
     ini.EraseSection("Nowhere");  // nothing to do is no error
-    EXPECT_EQ(readAll(path), "[A]\na=1\n; about B\n[C]\nc=3\n");
+    EXPECT_EQ(ReadFileBytes(path), "[A]\na=1\n; about B\n[C]\nc=3\n");
 }
 
 TEST(IniFile, UnwritableFileRaisesAndDirectWritesReturnFalse)
@@ -294,7 +286,7 @@ TEST(IniFile, FailedSaveKeepsTheOldFileAndSaysWhy)
                               "Unable to write to " + path + ": " + QString::fromLocal8Bit(std::strerror(error)));
                     EXPECT_EQ(e.fileName(), path);
                 }
-                EXPECT_EQ(readAll(path), kSample);
+                EXPECT_EQ(ReadFileBytes(path), kSample);
                 EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.ini"});
             }
             EXPECT_TRUE(WriteIniString(path, "Config", "Left", "400")); // the disk is back
@@ -312,9 +304,9 @@ TEST(IniFile, DirectWritesReachTheFile)
     EXPECT_TRUE(WriteIniBool(path, "Dlg", "Files", false));
     EXPECT_TRUE(WriteIniBool(path, "Dlg", "Tree", true));
     EXPECT_TRUE(FlushIniFile(path));
-    EXPECT_EQ(readAll(path), "[Dlg]\nDir=/home/ann\nWidth=-40\nFiles=0\nTree=1\n");
+    EXPECT_EQ(ReadFileBytes(path), "[Dlg]\nDir=/home/ann\nWidth=-40\nFiles=0\nTree=1\n");
     EXPECT_TRUE(EraseIniSection(path, "dlg"));
-    EXPECT_EQ(readAll(path), "");
+    EXPECT_EQ(ReadFileBytes(path), "");
 }
 
 TEST(IniFile, ReadsUtf16WithByteOrderMarkAndWritesUtf8)
@@ -328,7 +320,7 @@ TEST(IniFile, ReadsUtf16WithByteOrderMarkAndWritesUtf8)
         EXPECT_EQ(ini.ReadString("language", "langid"), "de");
         EXPECT_EQ(ini.ReadString("Language", "Name"), QString::fromUtf8("Größe 𝄞"));
         ini.WriteString("Language", "LangID", "en");
-        EXPECT_EQ(readAll(path), QString::fromUtf8("[Language]\r\nLangID=en\r\nName=Größe 𝄞\r\n").toUtf8());
+        EXPECT_EQ(ReadFileBytes(path), QString::fromUtf8("[Language]\r\nLangID=en\r\nName=Größe 𝄞\r\n").toUtf8());
     }
     // Marks written more than once are still marks, not the start of the first line.
     QStringEncoder thrice(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
@@ -336,11 +328,11 @@ TEST(IniFile, ReadsUtf16WithByteOrderMarkAndWritesUtf8)
     TIniFile doubledIni(doubled);
     EXPECT_EQ(doubledIni.ReadString("S", "k"), "1");
     doubledIni.WriteString("S", "k", "2");
-    EXPECT_EQ(readAll(doubled), "[S]\r\nk=2\r\n");
+    EXPECT_EQ(ReadFileBytes(doubled), "[S]\r\nk=2\r\n");
     // A UTF-8 byte-order mark stays.
     const QString path = dir.write("b.ini", "\xEF\xBB\xBF[S]\nk=1\n");
     TIniFile(path).WriteString("S", "k", "2");
-    EXPECT_EQ(readAll(path), "\xEF\xBB\xBF[S]\nk=2\n");
+    EXPECT_EQ(ReadFileBytes(path), "\xEF\xBB\xBF[S]\nk=2\n");
 }
 
 TEST(IniFile, DamagedFileReadsAndKeepsItsLinesOnTheNextSave)
@@ -381,7 +373,7 @@ TEST(IniFile, DamagedFileReadsAndKeepsItsLinesOnTheNextSave)
                                 "[Other]\n"
                                 "Keep=me\n"
                                 "New=v\n";
-    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
 TEST(IniFile, WritesThroughASymbolicLink)
@@ -392,5 +384,5 @@ TEST(IniFile, WritesThroughASymbolicLink)
     ASSERT_TRUE(QFile::link(target, link));
     TIniFile(link).WriteString("S", "k", "2");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readAll(target), "[S]\nk=2\n");
+    EXPECT_EQ(ReadFileBytes(target), "[S]\nk=2\n");
 }

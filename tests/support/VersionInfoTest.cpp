@@ -18,16 +18,10 @@ using namespace vexelto;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A copy of an executable last changed on 2 January 2024, at noon local time.
 QString datedCopy(const TempDir& dir, const QString& executable)
 {
-    const QString copy = dir.write(QFileInfo(executable).fileName(), readAll(executable));
+    const QString copy = dir.write(QFileInfo(executable).fileName(), ReadFileBytes(executable));
     QFile f(copy);
     if (!f.open(QIODevice::ReadWrite)
         || !f.setFileTime(QDateTime(QDate(2024, 1, 2), QTime(12, 0)),
@@ -106,7 +100,7 @@ TEST(VersionInfo, FilesWithoutAUsableRecordGiveFalseAndEmptyFields)
 TEST(VersionInfo, DamagedExecutablesAreReadSafely)
 {
     TempDir dir;
-    const QByteArray good = readAll(VERSION_FIXTURE_FULL);
+    const QByteArray good = ReadFileBytes(VERSION_FIXTURE_FULL);
     ASSERT_GT(good.size(), 64);
     auto check = [&](const QByteArray& bytes, const std::string& what) {
         TFileVersionInfo info;

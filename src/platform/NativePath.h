@@ -31,4 +31,7 @@ std::string AbsoluteCleanPath(const std::string& path, const std::string& curren
 // in the root, "." for a bare name).
 std::string FolderOf(const std::string& path);
 
+// The name part of path: everything after its last "/".
+std::string NameOf(const std::string& path);
+
 } // namespace vexelto

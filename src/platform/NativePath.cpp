@@ -1,4 +1,4 @@
-#include "engine/NativePath.h"
+#include "platform/NativePath.h"
 
 #include <vector>
 
@@ -40,6 +40,11 @@ std::string FolderOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    return path.substr(path.find_last_of('/') + 1); // npos + 1 is 0: a bare name
 }
 
 } // namespace vexelto
