@@ -106,7 +106,7 @@ void TMainForm::RunEnded(const RunCounts& counts)
         lblStatus->setText(_("Stopped: the remaining images were not converted."));
     } else {
         lblStatusHeader->setText(FinishedText(counts));
-        if (!(counts.listed == 1 && counts.written == 1))
+        if (!counts.wroteItsOnlyFile())
             lblStatus->clear();
     }
     if (!m_runFailure.isEmpty())

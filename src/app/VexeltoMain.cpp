@@ -60,11 +60,6 @@ bool IsPixelFormat(int value)
     return value == 3 || value == 6 || value == 7;
 }
 
-void SetComboText(QComboBox* box, const QString& text)
-{
-    box->setEditText(text);
-}
-
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
@@ -233,11 +228,11 @@ void TMainForm::edtImgDirCloseUp(int index)
 {
     if (index < 0)
         return; // closed without a choice: the typed text stays
-    SetComboText(edtImgDir, edtImgDir->itemText(index));
+    edtImgDir->setEditText(edtImgDir->itemText(index));
     if (!edtBmpDir->currentText().contains(SubDirPlaceholder)) {
         const int at = FindHistoryEntry(ComboItems(edtBmpDir), edtImgDir->currentText());
         if (at >= 0)
-            SetComboText(edtBmpDir, edtBmpDir->itemText(at));
+            edtBmpDir->setEditText(edtBmpDir->itemText(at));
     }
     UpdatePreview();
 }
@@ -266,14 +261,14 @@ void TMainForm::btnImgDirClick()
 
 void TMainForm::UsePngFolder(const QString& folder)
 {
-    SetComboText(edtImgDir, folder);
+    edtImgDir->setEditText(folder);
     AddToHistory(edtImgDir, folder);
     if (!edtBmpDir->currentText().contains(SubDirPlaceholder)) {
-        SetComboText(edtBmpDir, folder);
+        edtBmpDir->setEditText(folder);
         AddToHistory(edtBmpDir, folder);
     }
     if (edtImgFiles->currentText().isEmpty()) {
-        SetComboText(edtImgFiles, QStringLiteral("*.png"));
+        edtImgFiles->setEditText(QStringLiteral("*.png"));
         AddToHistory(edtImgFiles, QStringLiteral("*.png"));
     }
     UpdatePreview();
@@ -291,19 +286,19 @@ void TMainForm::UsePngFiles(const QStringList& paths)
 {
     const QString folder = AppendPathDelimiter(QFileInfo(paths.first()).absolutePath());
     if (folder != edtImgDir->currentText()) {
-        SetComboText(edtImgDir, folder);
+        edtImgDir->setEditText(folder);
         AddToHistory(edtImgDir, folder);
     }
     QStringList names;
     for (const QString& path : paths)
         names << QFileInfo(path).fileName();
     const QString list = names.join(u';');
-    SetComboText(edtImgFiles, list);
+    edtImgFiles->setEditText(list);
     AddToHistory(edtImgFiles, list);
     // With no BMP folder yet the run could only ask to create "" and fail;
     // the images' own folder is what a first run wants.
     if (edtBmpDir->currentText().isEmpty()) {
-        SetComboText(edtBmpDir, folder);
+        edtBmpDir->setEditText(folder);
         AddToHistory(edtBmpDir, folder);
     }
     UpdatePreview();
@@ -313,7 +308,7 @@ void TMainForm::btnSubdirClick()
 {
     const QString text = edtBmpDir->currentText();
     if (!text.contains(SubDirPlaceholder))
-        SetComboText(edtBmpDir, AppendPathDelimiter(text) + SubDirPlaceholder);
+        edtBmpDir->setEditText(AppendPathDelimiter(text) + SubDirPlaceholder);
 }
 
 void TMainForm::btnBmpDirClick()
@@ -325,7 +320,7 @@ void TMainForm::btnBmpDirClick()
         dir = DefPath;
     if (!ExecuteDirectoryDialog(_("Folder for BMP images"), ExpandLeadingTilde(edtImgDir->currentText()), dir))
         return;
-    SetComboText(edtBmpDir, dir);
+    edtBmpDir->setEditText(dir);
     AddToHistory(edtBmpDir, dir);
 }
 

@@ -219,7 +219,7 @@ int Convert(const CliOptions& options)
 
     if (!options.quiet) {
         QString summary = FinishedText(counts);
-        if (counts.listed == 1 && counts.written == 1)
+        if (counts.wroteItsOnlyFile())
             summary += u' ' + files.first();
         Print(stdout, summary + u'\n');
     }

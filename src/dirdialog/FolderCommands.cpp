@@ -24,11 +24,6 @@ namespace vexelto {
 
 namespace {
 
-bool IsSameOrBelow(const QString& path, const QString& folder)
-{
-    return path == folder || path.startsWith(AppendPathDelimiter(folder));
-}
-
 bool IsRealFolder(const QFileInfo& entry)
 {
     return entry.isDir() && !entry.isSymLink();

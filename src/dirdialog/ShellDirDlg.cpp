@@ -10,6 +10,7 @@
 #include "platform/FolderLinks.h"
 #include "platform/Mounts.h"
 #include "platform/ProgramLocations.h"
+#include "support/History.h"
 #include "support/IniFile.h"
 #include "support/PathUtils.h"
 #include "support/SafeFormat.h"
@@ -674,11 +675,9 @@ void TShellDirDialog::LoadFromIni(const QString& IniName, const QString& Section
     if (!QFileInfo::exists(IniName) || Section.isEmpty())
         return;
     const TIniFile ini(IniName);
-    for (int i = 0; i < kHistoryKeysRead; ++i) {
-        const QString entry = ini.ReadString(Section, HistoryKey(i));
-        if (!entry.isEmpty())
-            cbxSelectedDir->addItem(entry);
-    }
+    QStringList history;
+    LoadHistory(ini, Section, QString(), history, kHistoryKeysRead);
+    cbxSelectedDir->addItems(history);
     SetBoxText(box);
     const int top = ini.ReadInteger(Section, QStringLiteral("Top"), 0);
     const int left = ini.ReadInteger(Section, QStringLiteral("Left"), x());

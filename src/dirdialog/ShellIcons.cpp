@@ -3,7 +3,7 @@
 #include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 namespace vexelto {
 
@@ -12,17 +12,9 @@ namespace {
 // Everything is drawn on a 32 × 32 grid, scaled to the size asked for.
 void DrawFolder(QPainter& p)
 {
-    QPainterPath back;
-    back.moveTo(3, 8);
-    back.lineTo(12, 8);
-    back.lineTo(15, 11);
-    back.lineTo(29, 11);
-    back.lineTo(29, 27);
-    back.lineTo(3, 27);
-    back.closeSubpath();
     p.setPen(QPen(QColor(0xB0, 0x80, 0x10), 1));
     p.setBrush(QColor(0xE8, 0xB8, 0x3A));
-    p.drawPath(back);
+    p.drawPolygon(QPolygonF({{3, 8}, {12, 8}, {15, 11}, {29, 11}, {29, 27}, {3, 27}}));
     QLinearGradient front(0, 13, 0, 27);
     front.setColorAt(0, QColor(0xFF, 0xDD, 0x78));
     front.setColorAt(1, QColor(0xF2, 0xC0, 0x44));
@@ -104,14 +96,9 @@ void DrawNetwork(QPainter& p)
 
 void DrawHome(QPainter& p)
 {
-    QPainterPath roof;
-    roof.moveTo(16, 3);
-    roof.lineTo(30, 16);
-    roof.lineTo(2, 16);
-    roof.closeSubpath();
     p.setPen(QPen(QColor(0x8C, 0x28, 0x1C), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(QColor(0xD0, 0x44, 0x30));
-    p.drawPath(roof);
+    p.drawPolygon(QPolygonF({{16, 3}, {30, 16}, {2, 16}}));
     p.setPen(QPen(QColor(0x70, 0x60, 0x50), 1.2));
     p.setBrush(QColor(0xF4, 0xEC, 0xDC));
     p.drawRect(QRectF(6, 16, 20, 13));
@@ -121,18 +108,9 @@ void DrawHome(QPainter& p)
 
 void DrawUp(QPainter& p)
 {
-    QPainterPath arrow;
-    arrow.moveTo(16, 3);
-    arrow.lineTo(28, 16);
-    arrow.lineTo(20, 16);
-    arrow.lineTo(20, 29);
-    arrow.lineTo(12, 29);
-    arrow.lineTo(12, 16);
-    arrow.lineTo(4, 16);
-    arrow.closeSubpath();
     p.setPen(QPen(QColor(0x1E, 0x70, 0x30), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(QColor(0x4C, 0xB8, 0x5C));
-    p.drawPath(arrow);
+    p.drawPolygon(QPolygonF({{16, 3}, {28, 16}, {20, 16}, {20, 29}, {12, 29}, {12, 16}, {4, 16}}));
 }
 
 void DrawNewFolder(QPainter& p)
@@ -150,11 +128,7 @@ void DrawOk(QPainter& p)
 {
     p.setPen(QPen(QColor(0x1E, 0x8C, 0x3A), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    QPainterPath tick;
-    tick.moveTo(5, 17);
-    tick.lineTo(13, 25);
-    tick.lineTo(27, 7);
-    p.drawPath(tick);
+    p.drawPolyline(QPolygonF({{5, 17}, {13, 25}, {27, 7}}));
 }
 
 void DrawCancel(QPainter& p)

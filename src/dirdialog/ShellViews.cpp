@@ -32,11 +32,6 @@ std::vector<TShellTreeModel::Top> NetworkTops()
     return tops;
 }
 
-bool IsBelowOrSame(const QString& path, const QString& folder)
-{
-    return path == folder || path.startsWith(AppendPathDelimiter(folder));
-}
-
 } // namespace
 
 void RereadFolder(QFileSystemModel& files, const QString& folder)
@@ -117,7 +112,7 @@ bool TShellTreeView::setPath(const QString& path)
 
 void TShellTreeView::revealWhenLoaded(const QString& directory)
 {
-    if (!pendingReveal_.isEmpty() && IsBelowOrSame(pendingReveal_, QDir::cleanPath(directory)))
+    if (!pendingReveal_.isEmpty() && IsSameOrBelow(pendingReveal_, QDir::cleanPath(directory)))
         keepRevealing();
 }
 

@@ -39,6 +39,9 @@ struct RunCounts {
     int failed = 0;
     bool cancelled = false;
     bool stoppedOnError = false;
+
+    // A run of one file that was written: its texts name that file.
+    bool wroteItsOnlyFile() const { return listed == 1 && written == 1; }
 };
 
 // One batch conversion. prepare() does what comes before the first file

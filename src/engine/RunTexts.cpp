@@ -42,7 +42,7 @@ QString OverwritesSourceText(const QString& output, const QString& source)
 
 QString FinishedText(const RunCounts& counts)
 {
-    if (counts.listed == 1 && counts.written == 1)
+    if (counts.wroteItsOnlyFile())
         return _("Converted:");
     return FillPlaceholder(_("%u images converted!"), QStringLiteral("%u"), QString::number(counts.written));
 }

@@ -131,6 +131,11 @@ QString AppendPathDelimiter(const QString& path, PathStyle style)
     return path + delimiter;
 }
 
+bool IsSameOrBelow(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(AppendPathDelimiter(folder));
+}
+
 QString RemoveExtension(const QString& name, PathStyle style)
 {
     const QChar delimiter = PathDelimiter(style);

@@ -35,6 +35,10 @@ public:
 // path stays empty.
 QString AppendPathDelimiter(const QString& path, PathStyle style = PathStyle::Native);
 
+// True when path is folder or lies below it, compared as text (both cleaned
+// by the caller): "/a/bc" is not below "/a/b".
+bool IsSameOrBelow(const QString& path, const QString& folder);
+
 // The name without its last extension; a dot in a folder part is not one.
 QString RemoveExtension(const QString& name, PathStyle style = PathStyle::Native);
 

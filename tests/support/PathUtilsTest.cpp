@@ -45,6 +45,15 @@ TEST(PathUtilsTest, AppendPathDelimiter)
     }
 }
 
+TEST(PathUtilsTest, IsSameOrBelowComparesWholeFolderNames)
+{
+    EXPECT_TRUE(IsSameOrBelow("/a/b", "/a/b"));
+    EXPECT_TRUE(IsSameOrBelow("/a/b/c", "/a/b"));
+    EXPECT_TRUE(IsSameOrBelow("/a/b", "/"));
+    EXPECT_FALSE(IsSameOrBelow("/a/bc", "/a/b"));
+    EXPECT_FALSE(IsSameOrBelow("/a", "/a/b"));
+}
+
 TEST(PathUtilsTest, RemoveExtensionStopsAtTheDelimiterOnly)
 {
     const TextCase cases[] = {
