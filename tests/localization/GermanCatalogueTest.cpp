@@ -1,5 +1,6 @@
 #include "common/CatalogueFixture.h"
 
+#include "localization/SystemErrorText.h"
 #include "localization/Translation.h"
 #include "support/BuiltInText.h"
 #include "support/VersionInfo.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace vexelto;
 
@@ -79,6 +83,21 @@ TEST_F(German, CatalogueOnDiskReplacesTheCompiledOne)
     EXPECT_EQ(_("Converted:"), "Fertig:");
     EXPECT_EQ(_("Quit"), "Quit"); // the file on disk replaces the whole catalogue
     EXPECT_EQ(vexelto::dgettext("dialogs", "Cancel"), "Abbrechen");
+}
+
+// Reasons from the operating system read in the user's language; in English
+// they are exactly the C library's own descriptions.
+TEST_F(German, SystemErrorTextsFollowTheLanguage)
+{
+    EXPECT_EQ(SystemErrorText(ENOSPC), "Kein Speicherplatz mehr auf dem Gerät");
+    EXPECT_EQ(SystemErrorText(EACCES), "Keine Berechtigung");
+    EXPECT_EQ(SystemErrorText(99999), "Unbekannter Fehler 99999");
+    UseLanguage("zz");
+    for (int code = 1; code < 134; ++code) {
+        if (const char* description = ::strerrordesc_np(code)) {
+            EXPECT_EQ(SystemErrorText(code), QString::fromUtf8(description)) << code;
+        }
+    }
 }
 
 } // namespace
