@@ -144,6 +144,7 @@ void ConversionRun::commitAll()
     deliver([this, n = counts.listed] { emit started(n); });
     int turn = 0;
     // Nothing may escape: on the run's own thread that would be std::terminate.
+    m_writtenFolders.clear();
     try {
         commitFiles(counts, turn);
     } catch (const std::exception& e) {
@@ -151,6 +152,7 @@ void ConversionRun::commitAll()
     } catch (...) {
         failRun(counts, turn, QStringLiteral("unexpected error"));
     }
+    syncFolders(counts);
     finish(counts);
 }
 
@@ -165,7 +167,7 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
     };
     auto work = [&](std::size_t i) {
         if (m_refusals[qsizetype(i)].isEmpty())
-            return ConvertForRun(m_sources[i], options);
+            return ConvertForRun(m_sources[i], m_outputs[i], options);
         JobOutcome refused;
         refused.kind = JobOutcome::Kind::Skipped;
         return refused;
@@ -204,18 +206,17 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
 }
 
 // Writes or reports the outcome of one file; the failure text when it failed.
-QString ConversionRun::commitOne(int i, const JobOutcome& outcome, RunCounts& counts)
+QString ConversionRun::commitOne(int i, JobOutcome& outcome, RunCounts& counts)
 {
     switch (outcome.kind) {
-    case JobOutcome::Kind::Ready:
-        try {
-            WriteFileAtomically(m_outputs[std::size_t(i)], outcome.bytes); // a failure keeps the old file
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
+    case JobOutcome::Kind::Ready: {
+        const QString failure = commitWritten(i, *outcome.file);
+        if (!failure.isNull())
+            return failure;
         ++counts.written;
         deliver([this, i, output = DisplayPath(m_outputs[std::size_t(i)])] { emit converted(i, output); });
         return QString();
+    }
     case JobOutcome::Kind::Skipped:
         if (!m_refusals[i].isEmpty()) {
             ++counts.refused;
@@ -226,9 +227,39 @@ QString ConversionRun::commitOne(int i, const JobOutcome& outcome, RunCounts& co
         }
         return QString();
     case JobOutcome::Kind::Failed:
-        return QString::fromStdString(outcome.message);
+        return outcome.message;
     }
     return QString();
+}
+
+// Puts a file the worker wrote in its place; a failure keeps the old file.
+QString ConversionRun::commitWritten(int i, StagedFile& file)
+{
+    StagedFile::Replaced replaced;
+    try {
+        replaced = file.commit();
+    } catch (const FileWriteError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    m_writtenFolders[file.folder()] = i;
+    if (replaced.ownerLost)
+        deliver([this, i, path = DisplayPath(file.path())] { emit warned(i, OwnerNotKeptText(path)); });
+    return QString();
+}
+
+// A file counts as written once its folder is synced; a folder that cannot be
+// synced fails the run at the last file written into it.
+void ConversionRun::syncFolders(RunCounts& counts)
+{
+    for (const auto& [folder, lastIndex] : m_writtenFolders) {
+        try {
+            SyncFolder(folder);
+        } catch (const FileWriteError& e) {
+            ++counts.failed;
+            deliver([this, i = lastIndex, message = QString::fromUtf8(e.what())] { emit failed(i, message); });
+        }
+    }
+    m_writtenFolders.clear();
 }
 
 // The run cannot go on: reported at the file whose turn it was.

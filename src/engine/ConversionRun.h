@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,8 @@ signals:
     // would replace another file of the run); reason is translated.
     void skipped(int index, const QString& reason);
     void failed(int index, const QString& message);
+    // Written, with a remark (the old file's owner could not be kept).
+    void warned(int index, const QString& message);
     void finished(const vexelto::RunCounts& counts);
 
 private:
@@ -106,7 +109,9 @@ private:
     void requireIdle(const char* what) const;
     void commitAll();
     void commitFiles(RunCounts& counts, int& turn);
-    QString commitOne(int index, const JobOutcome& outcome, RunCounts& counts);
+    QString commitOne(int index, JobOutcome& outcome, RunCounts& counts);
+    QString commitWritten(int index, StagedFile& file);
+    void syncFolders(RunCounts& counts);
     void failRun(RunCounts& counts, int turn, const QString& message);
     void finish(const RunCounts& counts);
     // Emits on this object's thread: at once when running there, else queued.
@@ -120,6 +125,9 @@ private:
     std::vector<std::string> m_sources;
     std::vector<std::string> m_outputs;
     QStringList m_refusals; // per file: why it is not written, or empty
+    // Folders that files were renamed into, each with the last file written
+    // there: synced before the run ends, so the names survive a power cut.
+    std::map<std::string, int> m_writtenFolders;
     bool m_prepared = false;
     bool m_running = false;
     bool m_async = false;

@@ -1,6 +1,7 @@
 #include "engine/ImageFileSteps.h"
 
 #include "localization/Translation.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
@@ -21,6 +22,18 @@ std::optional<SkipReason> ReasonToPassOver(const std::string& fileName)
         return SkipReason::NoImage;
     return std::nullopt;
 }
+
+// The conversion's output, written into the staged file.
+class StagedBmp final : public imaging::BmpDestination {
+public:
+    explicit StagedBmp(StagedFile& file) : m_file(file) {}
+    void resize(std::uint64_t size) override { m_file.resize(size); }
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override { m_file.write(offset, bytes); }
+    void read(std::uint64_t offset, std::span<std::uint8_t> bytes) override { m_file.read(offset, bytes); }
+
+private:
+    StagedFile& m_file;
+};
 
 JobOutcome Skipped(SkipReason reason)
 {
@@ -72,26 +85,35 @@ QString SkipReasonText(SkipReason reason)
     return QString();
 }
 
-JobOutcome ConvertForRun(const std::string& source, const imaging::ConvertOptions& options)
+JobOutcome ConvertForRun(const std::string& source, const std::string& output, const imaging::ConvertOptions& options)
 {
     if (const auto reason = ReasonToPassOver(source))
         return Skipped(*reason);
     JobOutcome outcome;
     try {
-        outcome.bytes = imaging::ConvertPngToBmp(source, options);
+        auto file = std::make_unique<StagedFile>(output);
+        StagedBmp destination(*file);
+        imaging::ConvertPngFile(source, options, destination);
+        file->startWriteBack();
+        outcome.file = std::move(file);
         outcome.kind = JobOutcome::Kind::Ready;
     } catch (const imaging::ImagingError& e) {
         // Deleted, emptied or replaced while it was read: the same as found so.
         if (const auto reason = ReasonToPassOver(source))
             return Skipped(*reason);
         outcome.kind = JobOutcome::Kind::Failed;
-        outcome.message = e.what();
+        outcome.message = QString::fromUtf8(e.what());
+    } catch (const FileWriteError& e) {
+        outcome.kind = JobOutcome::Kind::Failed;
+        outcome.message = QString::fromUtf8(e.what());
     }
     return outcome;
 }
 
 std::uint64_t EstimatePeakBytes(const std::string& source, imaging::PixelFormat format)
 {
+    if (ReasonToPassOver(source))
+        return 0;
     try {
         const imaging::PngHeader header = imaging::ReadPngHeader(source);
         return imaging::ConversionPeakBytes(header.width, header.height, format);

@@ -25,13 +25,15 @@ std::string OutputPathFor(const std::string& source, const std::string& targetFo
 enum class SkipReason { Vanished = 1, NoImage = 2, NotRegularFile = 3 };
 QString SkipReasonText(SkipReason reason);
 
-// The worker's part of one file: the finished BMP bytes, a skip, or the
-// decoder's error. Safe to call from any thread. Paths here are the file
-// system's bytes.
-JobOutcome ConvertForRun(const std::string& source, const imaging::ConvertOptions& options);
+// The worker's part of one file: the BMP file written beside output, to be
+// put in its place by the run in list order; or a skip, or the error of the
+// decoder or the writer. Safe to call from any thread. Paths here are the
+// file system's bytes.
+JobOutcome ConvertForRun(const std::string& source, const std::string& output, const imaging::ConvertOptions& options);
 
 // The bytes a worker needs at its peak for source, from its header; 0 when the
-// header cannot be read (the conversion then reports why).
+// header cannot be read (the conversion then reports why) and for anything
+// that is not a regular file, which is never opened.
 std::uint64_t EstimatePeakBytes(const std::string& source, imaging::PixelFormat format);
 
 

@@ -93,20 +93,20 @@ void OrderedPipeline::workerLoop()
             outcome = m_work(index);
         } catch (const std::bad_alloc&) {
             outcome.kind = JobOutcome::Kind::Failed;
-            outcome.message = "out of memory";
+            outcome.message = QStringLiteral("out of memory");
         } catch (const std::exception& e) {
             outcome.kind = JobOutcome::Kind::Failed;
-            outcome.message = e.what();
+            outcome.message = QString::fromUtf8(e.what());
         } catch (...) {
             // Whatever a work item throws ends as its own failure, never in
             // std::terminate on a worker thread.
             outcome.kind = JobOutcome::Kind::Failed;
-            outcome.message = "unexpected error";
+            outcome.message = QStringLiteral("unexpected error");
         }
 
         {
             std::lock_guard lock(m_mutex);
-            const std::uint64_t holds = outcome.bytes.size();
+            const std::uint64_t holds = outcome.heldBytes;
             m_reserved = m_reserved - m_held[index] + holds;
             m_held[index] = holds;
             m_peak = std::max(m_peak, m_reserved);

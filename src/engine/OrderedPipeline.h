@@ -1,10 +1,15 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
+#include <QString>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,9 +22,10 @@ namespace vexelto {
 struct JobOutcome {
     enum class Kind { Ready, Skipped, Failed };
     Kind kind = Kind::Failed;
-    std::vector<std::uint8_t> bytes; // Ready: the finished file
-    int reason = 0;                  // Skipped: the caller's reason code
-    std::string message;             // Failed: UTF-8 text naming the file and the defect
+    std::unique_ptr<StagedFile> file; // Ready: the finished file, not yet in place
+    std::uint64_t heldBytes = 0;      // memory the outcome holds until it is released
+    int reason = 0;                   // Skipped: the caller's reason code
+    QString message;                  // Failed: text naming the file and the defect
 };
 
 // Runs jobs 0..count-1 on a pool of threads and hands the outcomes out strictly

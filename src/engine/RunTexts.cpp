@@ -40,6 +40,11 @@ QString OverwritesSourceText(const QString& output, const QString& source)
     return _("its BMP file %1 would replace %2, an image of this run").arg(output, source);
 }
 
+QString OwnerNotKeptText(const QString& output)
+{
+    return _("%1: written, but the old file's owner and group could not be kept").arg(output);
+}
+
 QString FinishedText(const RunCounts& counts)
 {
     if (counts.wroteItsOnlyFile())

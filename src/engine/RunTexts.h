@@ -20,6 +20,9 @@ QString FinishedText(const RunCounts& counts);
 QString OutputClashText(const QString& output, const QString& firstSource);
 QString OverwritesSourceText(const QString& output, const QString& source);
 
+// A file written over one of another owner, who could not be kept as its owner.
+QString OwnerNotKeptText(const QString& output);
+
 // Replaces the first occurrence of placeholder in format by value.
 QString FillPlaceholder(const QString& format, const QString& placeholder, const QString& value);
 

@@ -6,9 +6,13 @@
 
 #include "imaging/Imaging.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vexelto::imaging::detail {
+
+// The file header and the 40-byte info header.
+constexpr std::size_t kBmpHeaderBytes = 14 + 40;
 
 struct BmpLayout {
     std::uint32_t width = 0;
@@ -27,7 +31,7 @@ struct BmpLayout {
 
 BmpLayout MakeBmpLayout(std::uint32_t width, std::uint32_t height, PixelFormat format);
 
-// Fills the two headers at the start of a buffer of layout.fileSize bytes.
+// Fills the two headers: the first kBmpHeaderBytes bytes of the file.
 void WriteBmpHeaders(std::uint8_t* file, const BmpLayout& layout);
 
 } // namespace vexelto::imaging::detail

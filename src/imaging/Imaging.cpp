@@ -5,8 +5,11 @@
 #include "imaging/Palette.h"
 #include "imaging/PngReader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace vexelto::imaging {
 
@@ -83,23 +86,127 @@ Bitmap DecodeToBitmap(PngReader& reader, const ConvertOptions& options)
     return bitmap;
 }
 
-std::vector<std::uint8_t> Convert(PngReader& reader, const ConvertOptions& options)
+// Composited rows on their way into the file, a block of consecutive rows at
+// a time. Rows arrive top-down and stand bottom-up in the file, so a block
+// fills from its end and is written with one call.
+class RowBlockWriter {
+public:
+    RowBlockWriter(const BmpLayout& layout, BmpDestination& destination)
+        : m_layout(layout), m_destination(destination),
+          m_rowsPerBlock(std::max<std::uint64_t>(1, std::min<std::uint64_t>(kRowBlockBytes / layout.stride, layout.height))),
+          // Zeroed once: the padding at the end of each row stays zero.
+          m_block(std::size_t(m_rowsPerBlock * layout.stride))
+    {
+    }
+
+    std::uint8_t* row(std::uint32_t y)
+    {
+        if (m_rows == 0 || y >= m_first + m_rows) {
+            flush();
+            m_first = y;
+            m_rows = std::uint32_t(std::min<std::uint64_t>(m_rowsPerBlock, m_layout.height - y));
+        }
+        return m_block.data() + std::size_t(m_first + m_rows - 1 - y) * m_layout.stride;
+    }
+
+    void flush()
+    {
+        if (m_rows == 0)
+            return;
+        m_destination.write(m_layout.rowOffset(m_first + m_rows - 1),
+                            std::span(m_block.data(), std::size_t(m_rows * m_layout.stride)));
+        m_rows = 0;
+    }
+
+    static std::uint64_t HeldBytes(const BmpLayout& layout)
+    {
+        return std::max<std::uint64_t>(layout.stride, std::min<std::uint64_t>(kRowBlockBytes, layout.stride * layout.height));
+    }
+
+private:
+    static constexpr std::uint64_t kRowBlockBytes = std::uint64_t{1} << 20;
+
+    const BmpLayout& m_layout;
+    BmpDestination& m_destination;
+    const std::uint64_t m_rowsPerBlock;
+    std::vector<std::uint8_t> m_block;
+    std::uint32_t m_first = 0;
+    std::uint32_t m_rows = 0;
+};
+
+// Rows in order, each once: straight into blocks of the file.
+void StreamRows(PngReader& reader, const Compositor& compositor, const BmpLayout& layout,
+                BmpDestination& destination)
+{
+    RowBlockWriter writer(layout, destination);
+    DecodeRows(reader, compositor, [&](std::uint32_t y) { return writer.row(y); }, layout.bitsPerPixel / 8);
+    writer.flush();
+}
+
+// Interlaced rows come once per pass with some of their pixels: each pass
+// adds its pixels to the row already in the file.
+void StreamPasses(PngReader& reader, const Compositor& compositor, const BmpLayout& layout,
+                  BmpDestination& destination)
+{
+    std::vector<std::uint8_t> row(std::size_t(layout.stride));
+    reader.start();
+    DecodedRow decoded;
+    while (reader.nextRow(decoded)) {
+        const std::uint64_t offset = layout.rowOffset(decoded.y);
+        destination.read(offset, row);
+        compositor.compositeRow(reader.rowFormat(), decoded, reader.width(), row.data(), layout.bitsPerPixel / 8);
+        destination.write(offset, row);
+    }
+}
+
+// Where the destination is memory, the file counts against the limit too.
+enum class FileHeld { OnDisk, InMemory };
+
+void Convert(PngReader& reader, const ConvertOptions& options, BmpDestination& destination, FileHeld held)
 {
     const BmpLayout layout = detail::MakeBmpLayout(reader.width(), reader.height(), options.format);
     CheckBmpFits(reader, layout);
-    CheckMemory(reader, ConversionPeakBytes(reader.width(), reader.height(), options.format), options);
+    std::uint64_t peak = ConversionPeakBytes(reader.width(), reader.height(), options.format);
+    if (held == FileHeld::InMemory && options.format != PixelFormat::pf8bit)
+        peak = SatAdd(peak, layout.fileSize);
+    CheckMemory(reader, peak, options);
 
-    if (options.format == PixelFormat::pf8bit)
-        return EncodeBmp(DecodeToBitmap(reader, options), options.format, options.dither);
-
-    std::vector<std::uint8_t> file(layout.fileSize);
-    detail::WriteBmpHeaders(file.data(), layout);
-    std::uint8_t* base = file.data();
-    DecodeRows(
-        reader, Compositor(options.background), [&](std::uint32_t y) { return base + layout.rowOffset(y); },
-        layout.bitsPerPixel / 8);
-    return file;
+    if (options.format == PixelFormat::pf8bit) {
+        const std::vector<std::uint8_t> file = EncodeBmp(DecodeToBitmap(reader, options), options.format, options.dither);
+        destination.resize(file.size());
+        destination.write(0, file);
+        return;
+    }
+    destination.resize(layout.fileSize);
+    std::array<std::uint8_t, detail::kBmpHeaderBytes> headers{};
+    detail::WriteBmpHeaders(headers.data(), layout);
+    destination.write(0, headers);
+    const Compositor compositor(options.background);
+    if (reader.interlaced())
+        StreamPasses(reader, compositor, layout, destination);
+    else
+        StreamRows(reader, compositor, layout, destination);
 }
+
+// A BMP file in memory, for callers that want the bytes.
+class MemoryDestination final : public BmpDestination {
+public:
+    void resize(std::uint64_t size) override
+    {
+        if (size > std::numeric_limits<std::size_t>::max())
+            throw std::bad_alloc();
+        bytes.resize(std::size_t(size));
+    }
+    void write(std::uint64_t offset, std::span<const std::uint8_t> data) override
+    {
+        std::memcpy(bytes.data() + offset, data.data(), data.size());
+    }
+    void read(std::uint64_t offset, std::span<std::uint8_t> data) override
+    {
+        std::memcpy(data.data(), bytes.data() + offset, data.size());
+    }
+    std::vector<std::uint8_t> bytes;
+};
 
 } // namespace
 
@@ -114,10 +221,12 @@ PngHeader ReadPngHeader(const std::string& path)
 std::uint64_t ConversionPeakBytes(std::uint32_t width, std::uint32_t height, PixelFormat format)
 {
     const BmpLayout layout = detail::MakeBmpLayout(width, height, format);
-    std::uint64_t peak = SatAdd(layout.fileSize, PngReader::WorkingBytes(width));
-    if (format == PixelFormat::pf8bit)
-        peak = SatAdd(SatAdd(peak, BitmapBytes(width, height)), detail::IndexedWorkingBytes(width));
-    return peak;
+    const std::uint64_t reading = PngReader::WorkingBytes(width);
+    if (format != PixelFormat::pf8bit)
+        return SatAdd(reading, RowBlockWriter::HeldBytes(layout));
+    // The whole picture, then the whole file beside it.
+    return SatAdd(SatAdd(SatAdd(reading, layout.fileSize), BitmapBytes(width, height)),
+                  detail::IndexedWorkingBytes(width));
 }
 
 Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options)
@@ -128,17 +237,27 @@ Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options)
     return DecodeToBitmap(reader, options);
 }
 
+void ConvertPngFile(const std::string& path, const ConvertOptions& options, BmpDestination& destination)
+{
+    PngReader reader = OpenPngFile(path);
+    Convert(reader, options, destination, FileHeld::OnDisk);
+}
+
 std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const ConvertOptions& options)
 {
     PngReader reader = OpenPngFile(path);
-    return Convert(reader, options);
+    MemoryDestination file;
+    Convert(reader, options, file, FileHeld::InMemory);
+    return std::move(file.bytes);
 }
 
 std::vector<std::uint8_t> ConvertPngBytesToBmp(std::span<const std::uint8_t> png, const std::string& name,
                                                const ConvertOptions& options)
 {
     PngReader reader(std::make_unique<detail::MemorySource>(png, name));
-    return Convert(reader, options);
+    MemoryDestination file;
+    Convert(reader, options, file, FileHeld::InMemory);
+    return std::move(file.bytes);
 }
 
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, PixelFormat format, Dither dither)

@@ -27,9 +27,24 @@ struct ConvertOptions {
     std::uint32_t background = 0x808080; // 0x00BBGGRR
     PixelFormat format = PixelFormat::pf24bit;
     Dither dither = Dither::FloydSteinberg;
-    // Largest number of bytes one conversion may hold (decoded rows, the BMP
-    // image, quantizer tables); larger images are refused before decoding.
+    // Largest number of bytes one conversion may hold (decoded rows, for 8
+    // bits the whole picture and the quantizer's tables); larger images are
+    // refused before decoding. 24 and 32 bits hold a few rows only.
     std::uint64_t memoryLimit = std::uint64_t{2} << 30;
+};
+
+// Where a conversion puts the BMP file it makes. Rows stand at fixed places
+// in a BMP file, so 24- and 32-bit rows are written as they are decoded and
+// the picture is never held whole.
+class BmpDestination {
+public:
+    virtual ~BmpDestination() = default;
+    // Called once, before any write, with the file's final size.
+    virtual void resize(std::uint64_t size) = 0;
+    virtual void write(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+    // Gives back bytes written before: interlaced pictures come in several
+    // passes over the same rows. Bytes never written read as zeros.
+    virtual void read(std::uint64_t offset, std::span<std::uint8_t> bytes) = 0;
 };
 
 struct PngHeader {
@@ -55,7 +70,10 @@ std::uint64_t ConversionPeakBytes(std::uint32_t width, std::uint32_t height, Pix
 // Decodes a PNG file and draws it over the background colour.
 Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options);
 
-// The whole conversion of one file: the finished BMP file's bytes.
+// The whole conversion of one file into destination.
+void ConvertPngFile(const std::string& path, const ConvertOptions& options, BmpDestination& destination);
+
+// The same, with the finished BMP file's bytes in memory.
 std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const ConvertOptions& options);
 
 // The same for a PNG file held in memory; name stands for it in error texts.

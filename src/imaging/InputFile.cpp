@@ -21,27 +21,41 @@ namespace {
 
 FilePtr OpenInputFile(const std::string& path)
 {
-    // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    // Opening a FIFO or a device for reading has effects (a FIFO's writer is
+    // released, a tape rewinds), so the type is asked of a handle that opens
+    // nothing: O_PATH. The file is then opened through that very handle, so
+    // it cannot have been swapped for something else in between.
+    const int handle = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (handle < 0)
         Fail(path, std::string("cannot open file: ") + std::strerror(errno));
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        Fail(path, std::string("cannot open file: ") + std::strerror(error));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(handle);
         Fail(path, "not a regular file");
     }
-    // Regular files never block; plain reads from here on.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const std::string viaHandle = "/proc/self/fd/" + std::to_string(handle);
+    int fd = ::open(viaHandle.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT) {
+        // No /proc: by name, without blocking, and only the same file.
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat opened {};
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)) {
+            ::close(fd);
+            ::close(handle);
+            Fail(path, "not a regular file");
+        }
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    const int error = errno;
+    ::close(handle);
+    if (fd < 0)
+        Fail(path, std::string("cannot open file: ") + std::strerror(error));
     FilePtr file(::fdopen(fd, "rb"));
     if (!file) {
-        const int error = errno;
+        const int fdopenError = errno;
         ::close(fd);
-        Fail(path, std::string("cannot open file: ") + std::strerror(error));
+        Fail(path, std::string("cannot open file: ") + std::strerror(fdopenError));
     }
     return file;
 }

@@ -3,23 +3,20 @@
 #include "platform/FileFaults.h"
 #include "platform/NativePath.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <climits>
 #include <fstream>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexelto {
 
 namespace {
-
-[[noreturn]] void FailWrite(const std::string& path, int error)
-{
-    throw FileWriteError(path, error);
-}
 
 // The target's name, shortened so that "." + stem + ".XXXXXX" is still a
 // legal name when the target's own name is as long as a name may be.
@@ -32,6 +29,22 @@ std::string TempNameStem(const std::string& name)
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
         --cut; // not inside a UTF-8 sequence
     return name.substr(0, cut);
+}
+
+std::string RandomSuffix()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::array<unsigned char, 6> random{};
+    if (::getrandom(random.data(), random.size(), 0) != ssize_t(random.size())) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned mixed = counter.fetch_add(1) * 2654435761u ^ unsigned(::getpid());
+        for (std::size_t i = 0; i < random.size(); ++i)
+            random[i] = static_cast<unsigned char>(mixed >> (4 * i));
+    }
+    std::string suffix;
+    for (const unsigned char r : random)
+        suffix += kLetters[r % (sizeof kLetters - 1)];
+    return suffix;
 }
 
 // The process umask without changing it (umask() would race other threads).
@@ -47,94 +60,232 @@ mode_t CurrentUmask()
 
 // The system call, unless a test made this step fail (see FileFaults.h).
 template <typename Call>
-auto Step(FileStep step, Call call) -> decltype(call())
+auto Step(FileStep step, const std::string& path, Call call) -> decltype(call())
 {
-    if (const int error = InjectedFileFault(step)) {
+    if (const int error = InjectedFileFault(step, path)) {
         errno = error;
         return -1;
     }
     return call();
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
+// The rule the kernel applies with protected_symlinks: in a sticky folder that
+// everybody may write, only links of the follower or of the folder's owner
+// are followed. Anyone could have planted another one to aim our write at a
+// file of ours.
+bool MayFollowLink(const std::string& link, const struct stat& linkInfo)
 {
-    while (size > 0) {
-        const ssize_t written = Step(FileStep::Write, [&] { return ::write(fd, data, size); });
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    struct stat folder {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0)
+        return true; // the write itself will fail
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
 }
 
-// Where a write to path lands: a symbolic link is followed to the file it
-// names (which need not exist yet), so that the link itself stays.
-std::string WriteTarget(const std::string& path)
+// An existing file at name in the folder, not followed if it is a link.
+bool StatExisting(int folderFd, const std::string& name, struct stat& info)
+{
+    return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+// The rename would replace even a file that cannot be written; a file marked
+// read-only (for everyone, so for root too) stays as it is.
+int RefusalToReplace(int folderFd, const std::string& name, const struct stat& existing)
+{
+    if ((existing.st_mode & 0222) == 0)
+        return EACCES;
+    if (::faccessat(folderFd, name.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+FileWriteError::FileWriteError(const std::string& path, int error, Kind kind)
+    : std::runtime_error(kind == Kind::ForeignLink
+                             ? path + ": not written through the link: it belongs to another user in a shared folder"
+                             : path + ": cannot write file: " + std::strerror(error)),
+      m_path(path), m_error(error), m_kind(kind)
+{
+}
+
+std::string ResolveWriteTarget(const std::string& path)
 {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return current;
+        if (!MayFollowLink(current, info))
+            throw FileWriteError(path, EACCES, FileWriteError::Kind::ForeignLink);
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-        if (length < 0 || std::size_t(length) >= target.size())
-            FailWrite(path, length < 0 ? errno : ENAMETOOLONG);
+        if (length <= 0 || std::size_t(length) >= target.size())
+            throw FileWriteError(path, length < 0 ? errno : ENAMETOOLONG);
         target.resize(std::size_t(length));
         current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
     }
-    FailWrite(path, ELOOP);
+    throw FileWriteError(path, ELOOP);
 }
 
-} // namespace
-
-FileWriteError::FileWriteError(const std::string& path, int error)
-    : std::runtime_error(path + ": cannot write file: " + std::strerror(error)), m_error(error)
+StagedFile::StagedFile(const std::string& path) : m_path(path)
 {
+    // Messages name the path asked for; the work happens at the link's target.
+    const std::string target = ResolveWriteTarget(path);
+    m_folder = FolderOf(target);
+    m_name = NameOf(target);
+    // O_PATH: a folder we may write into but not list is still a target.
+    m_folderFd = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0)
+        fail(errno);
+    struct stat existing {};
+    if (StatExisting(m_folderFd, m_name, existing)) {
+        if (const int refusal = RefusalToReplace(m_folderFd, m_name, existing))
+            fail(refusal);
+    }
+    // Hidden, so that a crash mid-write leaves nothing matching "*.bmp".
+    const std::string stem = "." + TempNameStem(m_name) + ".";
+    for (int attempt = 0; m_fd < 0; ++attempt) {
+        m_tempName = stem + RandomSuffix();
+        m_fd = ::openat(m_folderFd, m_tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0 && (errno != EEXIST || attempt > 100)) {
+            m_tempName.clear();
+            fail(errno);
+        }
+    }
+}
+
+StagedFile::~StagedFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_tempName.empty())
+        ::unlinkat(m_folderFd, m_tempName.c_str(), 0);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+void StagedFile::fail(int error) const
+{
+    throw FileWriteError(m_path, error);
+}
+
+void StagedFile::resize(std::uint64_t size)
+{
+    if (size == 0)
+        return;
+    const int result = Step(FileStep::Write, m_path, [&] { return ::fallocate(m_fd, 0, 0, off_t(size)); });
+    if (result == 0)
+        return;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        fail(errno);
+    // A file system that cannot reserve space: at least the size is right.
+    if (::ftruncate(m_fd, off_t(size)) != 0)
+        fail(errno);
+}
+
+void StagedFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes)
+{
+    const std::uint8_t* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        const ssize_t written = Step(FileStep::Write, m_path, [&] { return ::pwrite(m_fd, data, size, off_t(offset)); });
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        data += written;
+        offset += std::uint64_t(written);
+        size -= std::size_t(written);
+    }
+}
+
+void StagedFile::read(std::uint64_t offset, std::span<std::uint8_t> bytes)
+{
+    std::uint8_t* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        const ssize_t got = ::pread(m_fd, data, size, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            fail(got < 0 ? errno : EIO);
+        data += got;
+        offset += std::uint64_t(got);
+        size -= std::size_t(got);
+    }
+}
+
+void StagedFile::startWriteBack()
+{
+    // Only a hint: where it cannot be given, commit() waits a little longer.
+    ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+StagedFile::Replaced StagedFile::commit()
+{
+    if (m_fd < 0)
+        throw std::logic_error("StagedFile::commit: committed twice");
+    Replaced replaced;
+    // The finished file keeps the mode, owner and group of the file it
+    // replaces, or gets the usual mode (the temporary file is 0600). Never
+    // the set-user-id, set-group-id or sticky bit: a copied set-user-id bit
+    // on a file of new contents is a hole.
+    struct stat existing {};
+    const bool replaces = StatExisting(m_folderFd, m_name, existing);
+    if (replaces) {
+        if (const int refusal = RefusalToReplace(m_folderFd, m_name, existing))
+            fail(refusal);
+        struct stat now {};
+        if (::fstat(m_fd, &now) == 0 && (now.st_uid != existing.st_uid || now.st_gid != existing.st_gid)
+            && ::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) {
+            ::fchown(m_fd, uid_t(-1), existing.st_gid); // the group at least, where we are in it
+            replaced.ownerLost = true;
+            replaced.oldOwner = existing.st_uid;
+        }
+    }
+    const mode_t mode = replaces ? (existing.st_mode & 0777) : (0666 & ~CurrentUmask());
+    int error = 0;
+    if (::fchmod(m_fd, mode) != 0)
+        error = errno;
+    // The data is on disk before the rename makes it the target, so a crash
+    // leaves the old file or the new one, never a torn one. Some file systems
+    // cannot sync at all: not a failure to write.
+    else if (Step(FileStep::Sync, m_path, [&] { return ::fdatasync(m_fd); }) != 0 && errno != EINVAL && errno != ENOTSUP)
+        error = errno;
+    if (::close(m_fd) != 0 && error == 0)
+        error = errno;
+    m_fd = -1;
+    if (error == 0
+        && Step(FileStep::Rename, m_path, [&] { return ::renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()); })
+               != 0)
+        error = errno;
+    if (error != 0)
+        fail(error); // the destructor removes the temporary file
+    m_tempName.clear();
+    return replaced;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileWriteError(folder, errno);
+    const int result = Step(FileStep::Sync, folder, [&] { return ::fsync(fd); });
+    const int error = result != 0 && errno != EINVAL && errno != ENOTSUP ? errno : 0;
+    ::close(fd);
+    if (error != 0)
+        throw FileWriteError(folder, error);
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    // Messages name the path asked for; the work happens at the link's target.
-    const std::string target = WriteTarget(path);
-    // The finished file gets the usual mode (mkostemp makes 0600), or keeps
-    // the mode of the file it replaces.
-    struct stat existing {};
-    const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    const mode_t mode = replaces ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
-    // The rename would replace even a file that cannot be written; a file
-    // marked read-only (for everyone, so for root too) stays as it is.
-    if (replaces && (mode & 0222) == 0)
-        FailWrite(path, EACCES);
-    if (replaces && ::access(target.c_str(), W_OK) != 0)
-        FailWrite(path, errno);
-
-    const std::string folder = FolderOf(target);
-    // Hidden, so that a crash mid-write leaves nothing matching "*.bmp".
-    std::string temp = folder + "/." + TempNameStem(NameOf(target)) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        FailWrite(path, errno);
-
-    // The data is on disk before the rename makes it the target, so a crash
-    // leaves the old file or the new one, never a torn one.
-    int error = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size()))
-        error = errno;
-    else if (Step(FileStep::Sync, [&] { return ::fdatasync(fd); }) != 0 && errno != EINVAL && errno != ENOTSUP)
-        error = errno; // some file systems cannot sync at all: not a failure to write
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && Step(FileStep::Rename, [&] { return ::rename(temp.c_str(), target.c_str()); }) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        FailWrite(path, error);
-    }
+    StagedFile file(path);
+    file.resize(bytes.size());
+    file.write(0, bytes);
+    file.commit();
+    SyncFolder(file.folder());
 }
 
 } // namespace vexelto

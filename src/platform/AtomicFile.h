@@ -7,22 +7,84 @@
 
 namespace vexelto {
 
-// A file that could not be written; the message names the file and the
-// reason, such as "out.bmp: cannot write file: Permission denied".
+// A file that could not be written. what() is English, such as
+// "out.bmp: cannot write file: Permission denied"; callers that show it in
+// the user's language build their text from path(), error() and kind().
 class FileWriteError : public std::runtime_error {
 public:
-    FileWriteError(const std::string& path, int error);
+    enum class Kind {
+        System,      // error() is the errno value of the failing call
+        ForeignLink, // path is a link owned by another user in a shared sticky folder
+    };
+    FileWriteError(const std::string& path, int error, Kind kind = Kind::System);
+    const std::string& path() const { return m_path; }
     int error() const { return m_error; }
+    Kind kind() const { return m_kind; }
 
 private:
+    std::string m_path;
     int m_error;
+    Kind m_kind;
 };
 
-// Writes to a temporary file in the target's folder and renames it over the
-// target: a failure leaves no partial file and keeps the old one. A symbolic
-// link at path is written through: the link stays and its target is replaced.
-// A target marked read-only is refused. Throws FileWriteError. path is in the
-// file system's encoding.
+// A file written beside its target and made the target only by commit(): until
+// then the old file stays as it was, and a staged file that is dropped leaves
+// nothing behind. A symbolic link at the target is written through (the link
+// stays, the file it names is replaced), except where the system would not
+// follow it either: a link in a sticky, world-writable folder (/tmp) that
+// belongs neither to us nor to the folder's owner. A target marked read-only
+// is refused. Paths are in the file system's encoding; errors throw
+// FileWriteError naming the path asked for.
+class StagedFile {
+public:
+    explicit StagedFile(const std::string& path);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Reserves the file's final size on disk (a full disk fails here, not
+    // half way); the bytes not yet written read as zeros.
+    void resize(std::uint64_t size);
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    void read(std::uint64_t offset, std::span<std::uint8_t> bytes);
+    // Starts writing the bytes to disk without waiting, so that commit()
+    // finds most of them there.
+    void startWriteBack();
+
+    // What commit() could not keep of the file it replaced.
+    struct Replaced {
+        bool ownerLost = false; // the old file's owner or group could not be kept
+        std::uint32_t oldOwner = 0;
+    };
+    // Waits for the bytes to be on disk, then renames the file over the
+    // target. The rename itself is durable once the target's folder is
+    // synced (SyncFolder(folder())).
+    Replaced commit();
+
+    // The path asked for, and the folder the file is really written into.
+    const std::string& path() const { return m_path; }
+    const std::string& folder() const { return m_folder; }
+
+private:
+    [[noreturn]] void fail(int error) const;
+
+    std::string m_path;
+    std::string m_folder;
+    std::string m_name;
+    std::string m_tempName;
+    int m_folderFd = -1;
+    int m_fd = -1;
+};
+
+// Makes the files renamed into folder survive a power cut.
+void SyncFolder(const std::string& folder);
+
+// Writes bytes to path in one step: StagedFile, commit, and the folder synced.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Where a write to path lands: symbolic links followed to the file they name
+// (which need not exist yet), by the rules of StagedFile. Throws
+// FileWriteError for a link that may not be followed or a loop.
+std::string ResolveWriteTarget(const std::string& path);
 
 } // namespace vexelto

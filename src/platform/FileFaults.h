@@ -1,20 +1,24 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 namespace vexelto {
 
-// The steps of WriteFileAtomically that a full, failing or read-only disk
-// makes fail.
+// The steps of the atomic writer (StagedFile, SyncFolder) that a full,
+// failing or read-only disk makes fail. Write covers reserving the size too.
 enum class FileStep { Write, Sync, Rename };
 
 // For tests: while the object lives, the nth call (counting from 1) of step
-// in WriteFileAtomically fails with error (ENOSPC, EIO, EDQUOT, EROFS …)
-// without reaching the system; every other call goes through. One at a time;
-// the writes it covers may run on any thread but must end before it does.
+// in the atomic writer fails with error (ENOSPC, EIO, EDQUOT, EROFS …)
+// without reaching the system; every other call goes through. With
+// pathEnding, only calls for a path (the one asked for, or the folder
+// synced) that ends so are counted: files written on several threads at once
+// make no fixed order. One at a time; the writes it covers may run on any
+// thread but must end before it does.
 class ScopedFileFault {
 public:
-    ScopedFileFault(FileStep step, int nth, int error);
+    ScopedFileFault(FileStep step, int nth, int error, std::string pathEnding = {});
     ~ScopedFileFault();
     ScopedFileFault(const ScopedFileFault&) = delete;
     ScopedFileFault& operator=(const ScopedFileFault&) = delete;
@@ -23,16 +27,17 @@ public:
     int calls() const { return m_calls.load(); }
 
 private:
-    friend int InjectedFileFault(FileStep step);
+    friend int InjectedFileFault(FileStep step, const std::string& path);
 
     const FileStep m_step;
     const int m_nth;
     const int m_error;
+    const std::string m_pathEnding;
     std::atomic<int> m_calls{0};
 };
 
-// What the writer asks before each step: the error this call is to fail
-// with, or 0. Without a ScopedFileFault it is one atomic load.
-int InjectedFileFault(FileStep step);
+// What the writer asks before each step for path: the error this call is to
+// fail with, or 0. Without a ScopedFileFault it is one atomic load.
+int InjectedFileFault(FileStep step, const std::string& path);
 
 } // namespace vexelto

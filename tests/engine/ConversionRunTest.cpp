@@ -290,7 +290,7 @@ TEST_F(Run, WriteFaultStopsTheRunAtItsFileOrIsPassedWithKeepGoing)
             settings.keepGoing = keepGoing;
             RunLog rec;
             {
-                const ScopedFileFault fault(step, 2, error);
+                const ScopedFileFault fault(step, 1, error, "/b.bmp");
                 rec = runToEnd();
             }
             const QStringList written = keepGoing ? QStringList{"a.bmp", "b.bmp", "c.bmp", "d.bmp"}

@@ -16,11 +16,13 @@ using vexelto::OrderedPipeline;
 
 namespace {
 
-JobOutcome Ready(std::size_t bytes, std::uint8_t fill)
+// An outcome that holds bytes of memory and tells which job made it.
+JobOutcome Ready(std::size_t bytes, int job)
 {
     JobOutcome outcome;
     outcome.kind = JobOutcome::Kind::Ready;
-    outcome.bytes.assign(bytes, fill);
+    outcome.heldBytes = bytes;
+    outcome.reason = job;
     return outcome;
 }
 
@@ -43,7 +45,7 @@ TEST(OrderedPipeline, HandsOutcomesOutInIndexOrderWithinTheBudget)
             for (std::size_t seen = mostAhead; ahead > seen && !mostAhead.compare_exchange_weak(seen, ahead);)
                 ;
             Jitter(i);
-            return Ready(50 + i % 7, static_cast<std::uint8_t>(i));
+            return Ready(50 + i % 7, int(i));
         },
         cancel);
     for (std::size_t i = 0; i < count; ++i) {
@@ -53,8 +55,8 @@ TEST(OrderedPipeline, HandsOutcomesOutInIndexOrderWithinTheBudget)
         taken = i + 1;
         ASSERT_TRUE(outcome);
         ASSERT_EQ(outcome->kind, JobOutcome::Kind::Ready);
-        ASSERT_EQ(outcome->bytes.size(), 50 + i % 7);
-        EXPECT_EQ(outcome->bytes.front(), static_cast<std::uint8_t>(i));
+        ASSERT_EQ(outcome->heldBytes, 50 + i % 7);
+        EXPECT_EQ(outcome->reason, int(i));
         pipeline.release(i);
     }
     EXPECT_LE(pipeline.peakReserved(), budget);
@@ -114,7 +116,7 @@ TEST(OrderedPipeline, AnythingAWorkItemThrowsBecomesAFailedOutcome)
     const auto failed = pipeline.take(0);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->kind, JobOutcome::Kind::Failed);
-    EXPECT_FALSE(failed->message.empty());
+    EXPECT_FALSE(failed->message.isEmpty());
 }
 
 // Taking the next outcome while the last one still holds its bytes could wait
@@ -124,14 +126,14 @@ TEST(OrderedPipeline, TakeOutOfTurnOrBeforeTheLastReleaseIsRefused)
     std::atomic<bool> cancel{false};
     OrderedPipeline pipeline(
         3, 2, 100, [](std::size_t) -> std::uint64_t { return 60; },
-        [](std::size_t i) { return Ready(10, static_cast<std::uint8_t>(i)); }, cancel);
+        [](std::size_t i) { return Ready(10, int(i)); }, cancel);
     EXPECT_THROW(pipeline.take(1), std::logic_error);
     ASSERT_TRUE(pipeline.take(0));
     EXPECT_THROW(pipeline.take(1), std::logic_error);
     pipeline.release(0);
     const auto second = pipeline.take(1);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->bytes.front(), 1);
+    EXPECT_EQ(second->reason, 1);
 }
 
 TEST(OrderedPipeline, CancelAndStopEndWaitingAndStartNoFurtherJobs)
@@ -178,10 +180,10 @@ TEST(OrderedPipeline, WorksWithTheThreadsTheSystemGrants)
         {
             OrderedPipeline pipeline(
                 20, 8, 1000, [](std::size_t) -> std::uint64_t { return 1; },
-                [](std::size_t i) { return Ready(1, static_cast<std::uint8_t>(i)); }, cancel);
+                [](std::size_t i) { return Ready(1, int(i)); }, cancel);
             for (std::size_t i = 0; i < 20 && allTaken; ++i) {
                 const auto outcome = pipeline.take(i);
-                allTaken = outcome && outcome->bytes.front() == static_cast<std::uint8_t>(i);
+                allTaken = outcome && outcome->reason == int(i);
                 pipeline.release(i);
             }
         }
