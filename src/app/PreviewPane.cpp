@@ -58,8 +58,8 @@ PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::u
     // An empty folder would search the program's working folder instead.
     if (folder.isEmpty())
         return result;
-    QString masks = maskList;
-    const QString first = CutFirstItem(masks, u';');
+    const QStringList items = SplitMaskList(maskList);
+    const QString first = items.isEmpty() ? QString() : items.first();
     std::vector<std::string> found;
     CollectMatchingFiles(folder, first, found);
     if (found.empty())

@@ -3,6 +3,7 @@
 #include "app/Choosers.h"
 #include "app/VexeltoApplication.h"
 #include "dirdialog/ShellDirDlg.h"
+#include "engine/FileCollection.h"
 #include "engine/ResolveSubDir.h"
 #include "engine/RunTexts.h"
 #include "gui/ComboHistory.h"
@@ -289,9 +290,10 @@ void TMainForm::UsePngFiles(const QStringList& paths)
         edtImgDir->setEditText(folder);
         AddToHistory(edtImgDir, folder);
     }
+    // Each chosen file exactly, whatever its name holds.
     QStringList names;
     for (const QString& path : paths)
-        names << QFileInfo(path).fileName();
+        names << MaskItemForFile(folder, QFileInfo(path).fileName());
     const QString list = names.join(u';');
     edtImgFiles->setEditText(list);
     AddToHistory(edtImgFiles, list);

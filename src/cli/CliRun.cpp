@@ -205,6 +205,9 @@ int Convert(const CliOptions& options)
         bar.around([&] { PrintError(message); });
         advance(index);
     });
+    QObject::connect(&run, &ConversionRun::warned, [&](int, const QString& message) {
+        bar.around([&] { PrintError(message); });
+    });
 
     g_activeRun.store(&run);
     RunCounts counts;

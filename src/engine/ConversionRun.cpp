@@ -12,6 +12,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -36,17 +37,16 @@ ConversionRun::Preparation ConversionRun::prepare()
     m_prepared = false;
     if (m_settings.fileList) {
         std::vector<std::string> sources;
-        QStringList targets;
+        std::vector<std::string> targets;
         const std::string currentFolder = CurrentFolder();
         for (const std::string& path : *m_settings.fileList) {
             sources.push_back(AbsoluteCleanPath(path, currentFolder));
-            targets.append(ResolveSubDir(m_settings.bmpFolder, DisplayPath(FolderOf(sources.back()))));
+            targets.push_back(ResolveSubDir(m_settings.bmpFolder, FolderOf(sources.back())));
         }
-        QStringList checked;
-        for (const QString& target : std::as_const(targets)) {
-            if (checked.contains(target))
+        std::set<std::string> checked;
+        for (const std::string& target : targets) {
+            if (!checked.insert(target).second)
                 continue;
-            checked.append(target);
             if (const auto refused = ensureTarget(target))
                 return *refused;
         }
@@ -55,34 +55,37 @@ ConversionRun::Preparation ConversionRun::prepare()
     }
     if (m_settings.maskList.isEmpty())
         return Preparation::NothingToDo;
-    if (const auto refused = ensureTarget(ResolveSubDir(m_settings.bmpFolder, m_settings.pngFolder)))
+    const std::string target = ResolveSubDir(m_settings.bmpFolder, NativePath(m_settings.pngFolder));
+    if (const auto refused = ensureTarget(target))
         return *refused;
     std::vector<std::string> sources = CollectFileList(m_settings.pngFolder, m_settings.maskList);
-    const QStringList targets(qsizetype(sources.size()), m_target);
+    const std::vector<std::string> targets(sources.size(), target);
     adoptFileList(std::move(sources), targets);
     return Preparation::Ready;
 }
 
-std::optional<ConversionRun::Preparation> ConversionRun::ensureTarget(const QString& target)
+std::optional<ConversionRun::Preparation> ConversionRun::ensureTarget(const std::string& target)
 {
-    m_target = target;
-    if (FolderExists(target))
+    m_target = DisplayPath(target);
+    if (!target.empty() && StatPath(target).kind == FileStatus::Kind::Folder)
         return std::nullopt;
-    if (!m_confirm || !m_confirm(CreateTargetQuestion(target), target))
+    if (!m_confirm || !m_confirm(CreateTargetQuestion(m_target), m_target))
         return Preparation::Declined;
-    if (!CreateFolderPath(target))
+    if (target.empty())
+        CreateFolderPath(QString()); // throws "Unable to create directory"
+    if (!CreateFolders(target))
         return Preparation::TargetNotCreated;
     return std::nullopt;
 }
 
-void ConversionRun::adoptFileList(std::vector<std::string> sources, const QStringList& targets)
+void ConversionRun::adoptFileList(std::vector<std::string> sources, const std::vector<std::string>& targets)
 {
     m_sources = std::move(sources);
     m_files.clear();
     m_outputs.clear();
     for (std::size_t i = 0; i < m_sources.size(); ++i) {
         m_files.append(DisplayPath(m_sources[i]));
-        m_outputs.push_back(OutputPathFor(m_sources[i], NativePath(targets[qsizetype(i)])));
+        m_outputs.push_back(OutputPathFor(m_sources[i], targets[i]));
     }
     m_refusals = FindRefusedOutputs(m_sources, m_outputs);
     m_prepared = true;

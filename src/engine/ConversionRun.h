@@ -104,8 +104,8 @@ signals:
     void finished(const vexelto::RunCounts& counts);
 
 private:
-    std::optional<Preparation> ensureTarget(const QString& target);
-    void adoptFileList(std::vector<std::string> sources, const QStringList& targets);
+    std::optional<Preparation> ensureTarget(const std::string& target);
+    void adoptFileList(std::vector<std::string> sources, const std::vector<std::string>& targets);
     void requireIdle(const char* what) const;
     void commitAll();
     void commitFiles(RunCounts& counts, int& turn);

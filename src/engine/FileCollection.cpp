@@ -67,14 +67,83 @@ bool operator<(const ShownName& a, const ShownName& b)
     return a.bytes < b.bytes;
 }
 
+constexpr QChar kQuote = u'"';
+
+// Reads a quoted item from text at from (its opening quote): the name, and
+// where the item ends (the next ";" after the closing quote, or the end).
+std::pair<QString, qsizetype> ReadQuotedName(const QString& text, qsizetype from)
+{
+    QString name;
+    qsizetype i = from + 1;
+    for (; i < text.size(); ++i) {
+        if (text.at(i) != kQuote) {
+            name += text.at(i);
+        } else if (i + 1 < text.size() && text.at(i + 1) == kQuote) {
+            name += kQuote;
+            ++i;
+        } else {
+            ++i;
+            break;
+        }
+    }
+    const qsizetype end = text.indexOf(u';', i);
+    name += text.mid(i, end < 0 ? -1 : end - i);
+    return {name, end < 0 ? text.size() : end};
+}
+
+bool IsQuoted(const QString& item)
+{
+    return item.startsWith(kQuote);
+}
+
 } // namespace
+
+QStringList SplitMaskList(const QString& maskList)
+{
+    QStringList items;
+    qsizetype from = 0;
+    while (from < maskList.size()) {
+        qsizetype end = maskList.indexOf(u';', from);
+        if (maskList.at(from) == kQuote)
+            end = ReadQuotedName(maskList, from).second;
+        else if (end < 0)
+            end = maskList.size();
+        items << maskList.mid(from, end - from);
+        from = end + 1;
+    }
+    return items;
+}
+
+std::optional<QString> QuotedName(const QString& item)
+{
+    if (!IsQuoted(item))
+        return std::nullopt;
+    return ReadQuotedName(item, 0).first;
+}
+
+QString MaskItemForName(const QString& name)
+{
+    static const QString special = QStringLiteral(";*?\"");
+    if (std::none_of(name.begin(), name.end(), [](QChar c) { return special.contains(c); }))
+        return name;
+    return kQuote + QString(name).replace(kQuote, QStringLiteral("\"\"")) + kQuote;
+}
 
 void CollectMatchingFiles(const QString& folder, const QString& mask, std::vector<std::string>& list)
 {
-    const QString pattern = JoinPath(folder, mask, QString());
-    const qsizetype cut = pattern.lastIndexOf(u'/');
-    const QString searchFolder = cut < 0 ? QString() : pattern.left(cut + 1);
-    const QString nameMask = pattern.mid(cut + 1);
+    const std::optional<QString> literal = QuotedName(mask);
+    QString searchFolder;
+    QString nameMask;
+    if (literal) {
+        // A name alone, whatever it holds: only the folder is joined.
+        nameMask = *literal;
+        searchFolder = folder.isEmpty() ? QString() : AppendPathDelimiter(folder);
+    } else {
+        const QString pattern = JoinPath(folder, mask, QString());
+        const qsizetype cut = pattern.lastIndexOf(u'/');
+        searchFolder = cut < 0 ? QString() : pattern.left(cut + 1);
+        nameMask = pattern.mid(cut + 1);
+    }
     if (nameMask.isEmpty())
         return;
 
@@ -82,7 +151,7 @@ void CollectMatchingFiles(const QString& folder, const QString& mask, std::vecto
     std::vector<ShownName> names;
     for (std::string& entry : ListNonFolderEntries(nativeFolder)) {
         QString shown = DisplayPath(entry);
-        if (MatchesMask(shown, nameMask))
+        if (literal ? shown == nameMask : MatchesMask(shown, nameMask))
             names.push_back({std::move(shown), std::move(entry)});
     }
     std::sort(names.begin(), names.end());
@@ -91,11 +160,21 @@ void CollectMatchingFiles(const QString& folder, const QString& mask, std::vecto
         list.push_back(nativeFolder + name.bytes);
 }
 
-std::vector<std::string> CollectFileList(const QString& folder, QString maskList)
+QString MaskItemForFile(const QString& folder, const QString& name)
+{
+    const QString item = MaskItemForName(name);
+    if (QuotedName(item))
+        return item;
+    std::vector<std::string> matches;
+    CollectMatchingFiles(folder, item, matches);
+    return matches.size() > 1 ? kQuote + name + kQuote : item;
+}
+
+std::vector<std::string> CollectFileList(const QString& folder, const QString& maskList)
 {
     std::vector<std::string> list;
-    while (!maskList.isEmpty())
-        CollectMatchingFiles(folder, CutFirstItem(maskList, u';'), list);
+    for (const QString& item : SplitMaskList(maskList))
+        CollectMatchingFiles(folder, item, list);
     return list;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,23 @@ namespace vexelto {
 // (so "*.*" matches every name), as on Windows.
 bool MatchesMask(const QString& name, const QString& mask);
 
+// The items of a mask list, split at every ";". An item that begins with a
+// double quote is one file name taken as it stands, up to the closing quote
+// ("" inside stands for one quote; text after the quote up to the next ";"
+// belongs to the name), so that names holding ";", "*" or "?" can be listed:
+// "a;b.png";*.gif. Items come back as written, quotes included.
+QStringList SplitMaskList(const QString& maskList);
+
+// The file name a quoted item stands for; nothing for an item that is a mask.
+std::optional<QString> QuotedName(const QString& item);
+
+// The mask item for exactly this file name: the name itself, or the name in
+// double quotes where it holds a character the masks give a meaning to.
+QString MaskItemForName(const QString& name);
+// The same for the file name in folder, quoted also where the plain name
+// would match another file there (one that differs only in letter case).
+QString MaskItemForFile(const QString& folder, const QString& name);
+
 // Appends the path of every file matching mask to list, in the file system's
 // encoding (a name need not be valid UTF-8; it is matched as shown, with
 // replacement characters). The mask is joined to folder first; a mask with a
@@ -19,11 +37,12 @@ bool MatchesMask(const QString& name, const QString& mask);
 // matches are joined to it. Folders are never listed; hidden files are, and so
 // are FIFOs and devices (the run passes over them with a reason). Within one
 // mask the names are sorted the way a case-insensitive folder shows them, with
-// a fixed order for names that differ only in case or only in bytes.
+// a fixed order for names that differ only in case or only in bytes. A
+// quoted mask (see SplitMaskList) matches the one file of exactly that name.
 void CollectMatchingFiles(const QString& folder, const QString& mask, std::vector<std::string>& list);
 
-// The file list of a run: every ";"-separated item of maskList in order;
+// The file list of a run: every item of maskList (SplitMaskList) in order;
 // a file matched by two items is listed twice.
-std::vector<std::string> CollectFileList(const QString& folder, QString maskList);
+std::vector<std::string> CollectFileList(const QString& folder, const QString& maskList);
 
 } // namespace vexelto

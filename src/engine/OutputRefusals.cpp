@@ -1,6 +1,7 @@
 #include "engine/OutputRefusals.h"
 
 #include "engine/RunTexts.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
@@ -18,44 +19,91 @@ FileKey KeyOf(const FileStatus& status)
     return {status.device, status.inode};
 }
 
-// The same key for every path that reaches the same BMP file: its folder as a
-// file plus its name (the file itself need not exist yet).
-std::string OutputKey(const std::string& output)
+// A name as a case-insensitive file system compares it.
+std::string FoldedName(const std::string& name)
 {
-    const std::string name = NameOf(output);
-    const FileStatus status = StatPath(FolderOf(output));
-    if (!status.exists())
-        return "path:" + output;
-    return std::to_string(status.device) + ":" + std::to_string(status.inode) + "/" + name;
+    const QByteArray bytes = QByteArray::fromStdString(name);
+    if (QString::fromUtf8(bytes).toUtf8() != bytes) { // not UTF-8: fold what is ASCII
+        std::string folded = name;
+        for (char& c : folded)
+            c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        return folded;
+    }
+    return QString::fromUtf8(bytes).toCaseFolded().toStdString();
 }
+
+// The file a name leads to, as one key for every path that reaches it: links
+// followed to the name they end in, then that name's folder as a file (so
+// another path or mount of the folder is the same folder) and the name itself,
+// folded where the folder ignores letter case. The file need not exist yet.
+// Written files are renamed into place, so two names (hard links) of one file
+// are two targets, not one.
+class TargetKeys {
+public:
+    std::string keyOf(const std::string& path)
+    {
+        std::string target;
+        try {
+            target = ResolveWriteTarget(path);
+        } catch (const FileWriteError&) {
+            return "path:" + path; // its write fails with the reason
+        }
+        const std::string folder = FolderOf(target);
+        const FileStatus folderStatus = StatPath(folder);
+        if (!folderStatus.exists())
+            return "path:" + target;
+        const FileKey folderKey = KeyOf(folderStatus);
+        auto known = m_caseInsensitive.find(folderKey);
+        if (known == m_caseInsensitive.end())
+            known = m_caseInsensitive.emplace(folderKey, IsCaseInsensitiveFolder(folder)).first;
+        const std::string name = known->second ? FoldedName(NameOf(target)) : NameOf(target);
+        return std::to_string(folderKey.first) + ":" + std::to_string(folderKey.second) + "/" + name;
+    }
+
+private:
+    std::map<FileKey, bool> m_caseInsensitive;
+};
 
 } // namespace
 
 QStringList FindRefusedOutputs(const std::vector<std::string>& sources, const std::vector<std::string>& outputs)
 {
+    TargetKeys targets;
     std::vector<FileStatus> sourceStatus;
-    std::map<FileKey, std::size_t> sourceIndex; // each source file by its first place in the list
+    std::map<FileKey, std::size_t> sourceIndex;          // each source file by its first place in the list
+    std::map<std::string, std::size_t> sourceNameIndex; // and by its name, as a target key
     for (std::size_t i = 0; i < sources.size(); ++i) {
         sourceStatus.push_back(StatPath(sources[i]));
         if (sourceStatus.back().exists())
             sourceIndex.emplace(KeyOf(sourceStatus.back()), i);
+        sourceNameIndex.emplace(targets.keyOf(sources[i]), i);
     }
     const auto sameSource = [&](std::size_t a, std::size_t b) {
         if (sourceStatus[a].exists() && sourceStatus[b].exists())
             return sourceStatus[a].isSameFile(sourceStatus[b]);
         return sources[a] == sources[b];
     };
+    // The source a BMP file would replace, if any: the same file, or the same
+    // name (a case-insensitive folder can give a file under another name).
+    const auto replacedSource = [&](const std::string& output, const std::string& key) -> const std::string* {
+        const FileStatus existing = StatPath(output);
+        if (const auto same = existing.exists() ? sourceIndex.find(KeyOf(existing)) : sourceIndex.end();
+            same != sourceIndex.end())
+            return &sources[same->second];
+        if (const auto named = sourceNameIndex.find(key); named != sourceNameIndex.end())
+            return &sources[named->second];
+        return nullptr;
+    };
 
     QStringList refusals;
     std::map<std::string, std::size_t> claimedBy; // BMP file, by the first source that writes it
     for (std::size_t i = 0; i < sources.size(); ++i) {
         QString refusal;
-        const FileStatus existing = StatPath(outputs[i]);
-        const auto source = existing.exists() ? sourceIndex.find(KeyOf(existing)) : sourceIndex.end();
-        if (source != sourceIndex.end()) {
-            refusal = OverwritesSourceText(DisplayPath(outputs[i]), DisplayPath(sources[source->second]));
+        const std::string key = targets.keyOf(outputs[i]);
+        if (const std::string* source = replacedSource(outputs[i], key)) {
+            refusal = OverwritesSourceText(DisplayPath(outputs[i]), DisplayPath(*source));
         } else {
-            const auto [claim, first] = claimedBy.emplace(OutputKey(outputs[i]), i);
+            const auto [claim, first] = claimedBy.emplace(key, i);
             if (!first && !sameSource(i, claim->second))
                 refusal = OutputClashText(DisplayPath(outputs[i]), DisplayPath(sources[claim->second]));
         }

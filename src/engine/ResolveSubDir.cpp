@@ -1,5 +1,7 @@
 #include "engine/ResolveSubDir.h"
 
+#include "platform/NativePath.h"
+
 namespace vexelto {
 
 namespace {
@@ -36,6 +38,22 @@ QString ResolveSubDir(const QString& bmpFolder, const QString& pngFolder, PathSt
          from = at + placeholder.size())
         result += bmpFolder.mid(from, at - from) + sub;
     return result + bmpFolder.mid(from);
+}
+
+std::string ResolveSubDir(const QString& bmpFolder, const std::string& pngFolder)
+{
+    if (!bmpFolder.contains(placeholder, Qt::CaseInsensitive))
+        return NativePath(bmpFolder);
+    std::string folder = pngFolder;
+    if (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    const std::string sub = folder.substr(folder.find_last_of('/') + 1);
+    std::string result;
+    qsizetype from = 0;
+    for (qsizetype at; (at = bmpFolder.indexOf(placeholder, from, Qt::CaseInsensitive)) >= 0;
+         from = at + placeholder.size())
+        result += NativePath(bmpFolder.mid(from, at - from)) + sub;
+    return result + NativePath(bmpFolder.mid(from));
 }
 
 } // namespace vexelto

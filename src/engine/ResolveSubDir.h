@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace vexelto {
 
 // The last component of a folder path: one trailing delimiter is dropped, then
@@ -14,5 +16,9 @@ QString LastFolderComponent(const QString& folder, PathStyle style = PathStyle::
 // component of pngFolder, left to right; an inserted name is never searched again.
 QString ResolveSubDir(const QString& bmpFolder, const QString& pngFolder,
                       PathStyle style = PathStyle::Native);
+
+// The same on the file system's bytes: the folder name put in keeps bytes that
+// are not UTF-8, so two folders whose names differ only there stay two.
+std::string ResolveSubDir(const QString& bmpFolder, const std::string& pngFolder);
 
 } // namespace vexelto

@@ -1,9 +1,18 @@
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace vexelto {
@@ -39,6 +48,105 @@ bool IsListedAsFile(DIR* dir, const dirent& entry)
     return !S_ISDIR(info.st_mode);
 }
 
+std::mutex g_declaredMutex;
+std::vector<std::string> g_declaredCaseInsensitive;
+
+bool DeclaredCaseInsensitive(const std::string& folder)
+{
+    std::lock_guard lock(g_declaredMutex);
+    return std::find(g_declaredCaseInsensitive.begin(), g_declaredCaseInsensitive.end(), folder)
+           != g_declaredCaseInsensitive.end();
+}
+
+// File systems that never tell letter case apart, and ones that do unless a
+// folder asks for folding (which the folder's flags then say).
+std::optional<bool> CaseInsensitiveByType(long type)
+{
+    switch (static_cast<unsigned long>(type)) {
+    case 0x4d44:     // FAT (msdos, vfat)
+    case 0x2011BAB0: // exFAT
+    case 0x7366746e: // NTFS (ntfs3)
+    case 0x5346544e: // NTFS (ntfs)
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2/3
+    case 0x517B:     // SMB
+        return true;
+    case 0x58465342: // XFS
+    case 0x9123683E: // Btrfs
+    case 0x6969:     // NFS
+    case 0x794c7630: // overlay
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string SwappedCase(const std::string& name)
+{
+    std::string swapped = name;
+    for (char& c : swapped) {
+        const auto u = static_cast<unsigned char>(c);
+        c = static_cast<char>(std::islower(u) ? std::toupper(u) : std::tolower(u));
+    }
+    return swapped;
+}
+
+bool HasAsciiLetter(const std::string& name)
+{
+    return std::any_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+}
+
+// An entry whose name with the case swapped is not listed too: whether that
+// other name finds a file tells the folder's rule.
+std::optional<bool> CaseInsensitiveByEntries(int folderFd)
+{
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return std::nullopt;
+    const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(listFd));
+    if (!dir) {
+        ::close(listFd);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (names.size() >= 64)
+            break;
+        if (HasAsciiLetter(entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    for (const std::string& name : names) {
+        const std::string swapped = SwappedCase(name);
+        if (std::find(names.begin(), names.end(), swapped) != names.end())
+            continue;
+        struct stat info {};
+        if (::fstatat(folderFd, swapped.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            return true;
+        if (errno == ENOENT)
+            return false;
+    }
+    return std::nullopt;
+}
+
+// A file of our own with a lower-case name, looked for in upper case.
+bool CaseInsensitiveByProbe(int folderFd)
+{
+    unsigned char random[4] = {};
+    if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+        random[0] = static_cast<unsigned char>(::getpid());
+    std::string name = ".vexelto-case-probe-";
+    for (const unsigned char r : random)
+        name += static_cast<char>('a' + r % 26);
+    const int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false; // cannot tell; writing there will likely fail anyway
+    ::close(fd);
+    struct stat info {};
+    const bool insensitive = ::fstatat(folderFd, SwappedCase(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    ::unlinkat(folderFd, name.c_str(), 0);
+    return insensitive;
+}
+
 } // namespace
 
 FileStatus StatPath(const std::string& path)
@@ -63,6 +171,16 @@ std::vector<std::string> ListNonFolderEntries(const std::string& folder)
     return names;
 }
 
+bool CreateFolders(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    for (std::size_t end = folder.find('/', 1); end != std::string::npos; end = folder.find('/', end + 1))
+        ::mkdir(folder.substr(0, end).c_str(), 0777); // stops mattering at the first that fails
+    ::mkdir(folder.c_str(), 0777);
+    return StatPath(folder).kind == FileStatus::Kind::Folder;
+}
+
 std::string CurrentFolder()
 {
     std::string buffer(256, '\0');
@@ -75,6 +193,42 @@ std::string CurrentFolder()
             return {};
         buffer.resize(buffer.size() * 2);
     }
+}
+
+bool IsCaseInsensitiveFolder(const std::string& folder)
+{
+    if (DeclaredCaseInsensitive(folder))
+        return true;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::optional<bool> insensitive;
+    struct statfs system {};
+    if (::fstatfs(fd, &system) == 0)
+        insensitive = CaseInsensitiveByType(system.f_type);
+    int flags = 0;
+    if (!insensitive && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+        insensitive = (flags & FS_CASEFOLD_FL) != 0;
+    if (!insensitive)
+        insensitive = CaseInsensitiveByEntries(fd);
+    if (!insensitive)
+        insensitive = CaseInsensitiveByProbe(fd);
+    ::close(fd);
+    return *insensitive;
+}
+
+ScopedCaseInsensitiveFolder::ScopedCaseInsensitiveFolder(std::string folder) : m_folder(std::move(folder))
+{
+    std::lock_guard lock(g_declaredMutex);
+    g_declaredCaseInsensitive.push_back(m_folder);
+}
+
+ScopedCaseInsensitiveFolder::~ScopedCaseInsensitiveFolder()
+{
+    std::lock_guard lock(g_declaredMutex);
+    const auto it = std::find(g_declaredCaseInsensitive.begin(), g_declaredCaseInsensitive.end(), m_folder);
+    if (it != g_declaredCaseInsensitive.end())
+        g_declaredCaseInsensitive.erase(it);
 }
 
 } // namespace vexelto

@@ -35,7 +35,31 @@ FileStatus StatPath(const std::string& path);
 // folder cannot be read.
 std::vector<std::string> ListNonFolderEntries(const std::string& folder);
 
+// Creates folder and every missing folder above it, from the outermost
+// inwards (mode 0777 less the umask); true when it exists as a folder then.
+bool CreateFolders(const std::string& folder);
+
 // The current folder; empty when it cannot be told.
 std::string CurrentFolder();
+
+// Whether names in folder are looked up without regard to letter case, so
+// that "A.bmp" and "a.bmp" are one file: FAT, exFAT, NTFS and SMB shares,
+// ext4 and f2fs folders with case folding, and any other file system (FUSE)
+// that shows it: an entry found under its name with the case swapped, or,
+// in a folder without a telling entry, a probe file made and removed.
+bool IsCaseInsensitiveFolder(const std::string& folder);
+
+// For tests: folder counts as case-insensitive while the object lives (the
+// machines that run the tests seldom have such a file system).
+class ScopedCaseInsensitiveFolder {
+public:
+    explicit ScopedCaseInsensitiveFolder(std::string folder);
+    ~ScopedCaseInsensitiveFolder();
+    ScopedCaseInsensitiveFolder(const ScopedCaseInsensitiveFolder&) = delete;
+    ScopedCaseInsensitiveFolder& operator=(const ScopedCaseInsensitiveFolder&) = delete;
+
+private:
+    std::string m_folder;
+};
 
 } // namespace vexelto

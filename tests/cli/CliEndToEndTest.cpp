@@ -267,6 +267,73 @@ TEST_F(Cli, FullDiskStopsAtTheFileThatDoesNotFitOrGoesOnWithKeepGoing)
     }
 }
 
+// Written over another user's file by someone who cannot give it back to
+// that user: the file is written and the run says whose it is no longer.
+TEST_F(Cli, OverwritingAnotherUsersFileSaysTheOwnerCouldNotBeKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user";
+    src.write("a.png", TestPng(1));
+    out.write("a.bmp", "old contents, root's");
+    for (const QString& folder : {src.path(), out.path()})
+        ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+    ASSERT_EQ(::chmod(out.file("a.bmp").toLocal8Bit().constData(), 0666), 0);
+    const Outcome r = RunCli({"-q", src.path(), out.path()}, {}, [] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(out.file("a.bmp") + ": written, but the old file's owner and group could not be kept"))
+        << r.err.toStdString();
+    EXPECT_EQ(QImage(out.file("a.bmp")).size(), QSize(5, 4));
+    EXPECT_EQ(QFileInfo(out.file("a.bmp")).ownerId(), 65534u);
+}
+
+// Run by unshare in a mount namespace of its own: makes an exFAT file system
+// in the image file $1, mounts it on $2 through FUSE, runs the rest of the
+// arguments (the program) and copies what is left there into $3. A set-up
+// step that fails ends the script with 90.
+const char* const kExfatScript = R"(
+image=$1 disk=$2 snapshot=$3
+shift 3
+truncate -s 8M "$image" && mkfs.exfat "$image" > /dev/null || exit 90
+loop=$(losetup -f --show "$image") || exit 90
+mount.exfat-fuse "$loop" "$disk" || { losetup -d "$loop"; exit 90; }
+"$@"
+status=$?
+cp -r "$disk/." "$snapshot/"
+umount "$disk"
+losetup -d "$loop"
+exit $status
+)";
+
+// A real file system that ignores letter case: "A.png" and "a.png" would make
+// one BMP file there, so the second is refused instead of overwriting it.
+TEST_F(Cli, CaseInsensitiveTargetIsRecognisedOnARealFileSystem)
+{
+    for (const char* tool : {"unshare", "mkfs.exfat", "mount.exfat-fuse", "losetup"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()
+            && QStandardPaths::findExecutable(tool, {"/usr/sbin", "/sbin"}).isEmpty())
+            GTEST_SKIP() << "no " << tool << " to mount an exFAT file system (packages exfatprogs, exfat-fuse)";
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting an exFAT image needs a loop device, which needs root";
+    src.write("A.png", TestPng(1));
+    src.write("a.png", TestPng(2));
+    const TempDir work, disk, snapshot;
+    const QStringList args{"--mount", "--propagation", "private", "sh", "-c", kExfatScript, "sh",
+                           work.file("exfat.img"), disk.path(), snapshot.path(),
+                           QStringLiteral(VEXELTO_CLI_PATH), "-q", src.path(), disk.path()};
+    const Outcome r = RunProgram(QStandardPaths::findExecutable("unshare"), args,
+                                 {{"PATH", qEnvironmentVariable("PATH") + ":/usr/sbin:/sbin"}});
+    if (r.exitCode == 90)
+        GTEST_SKIP() << "cannot mount an exFAT file system here: " << r.err.trimmed().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("would replace the one made from " + src.file("A.png"))) << r.err.toStdString();
+    EXPECT_EQ(Bmps(snapshot.path()), QStringList{"A.bmp"});
+    EXPECT_EQ(QImage(snapshot.file("A.bmp")).pixelColor(0, 0), QImage(src.file("A.png")).pixelColor(0, 0));
+}
+
 QMap<QString, QByteArray> Contents(const QString& folder)
 {
     QMap<QString, QByteArray> files;

@@ -3,6 +3,7 @@
 #include "engine/ImageFileSteps.h"
 #include "engine/RunTexts.h"
 #include "platform/FileFaults.h"
+#include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "RunFixtures.h"
 #include "support/PathUtils.h"
@@ -16,9 +17,12 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QThread>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vexelto;
@@ -465,6 +469,111 @@ TEST_F(Run, GivenFilesGoEachToTheTargetOfItsOwnFolder)
     EXPECT_EQ(run.exec().written, 3);
     EXPECT_EQ(QDir(out.file("two")).entryList(QDir::Files), QStringList{"a.bmp"});
     EXPECT_EQ(QDir(out.file("one")).entryList(QDir::Files), (QStringList{"a.bmp", "b.bmp"}));
+}
+
+// "%SubDir%" from a list keeps the folder name's bytes: two folders whose
+// names differ only in bytes that are not UTF-8 are two targets.
+TEST_F(Run, SubDirOfGivenFilesKeepsTheFolderNamesBytes)
+{
+    ASSERT_EQ(::mkdir((src.path().toStdString() + "/caf\xE9").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((src.path().toStdString() + "/caf\xE8").c_str(), 0755), 0);
+    settings.fileList = std::vector<std::string>{WriteNative(src, "caf\xE9/x.png", TestPng(1)),
+                                                 WriteNative(src, "caf\xE8/x.png", TestPng(2))};
+    settings.bmpFolder = out.file("%SubDir%");
+    const RunLog rec = runToEnd();
+    EXPECT_EQ(rec.counts.written, 2);
+    EXPECT_EQ(rec.counts.refused, 0);
+    const std::string base = out.path().toStdString();
+    const QByteArray first = ReadNative(base + "/caf\xE9/x.bmp");
+    const QByteArray second = ReadNative(base + "/caf\xE8/x.bmp");
+    EXPECT_TRUE(first.startsWith("BM"));
+    EXPECT_TRUE(second.startsWith("BM"));
+    EXPECT_NE(first, second);
+}
+
+// Two BMP names that lead to one file are one target, whether links lead
+// there or a folder that ignores letter case: the second source is refused
+// and the file holds the first one's picture.
+TEST_F(Run, NamesThatLeadToOneFileAreOneTarget)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", TestPng(2));
+    ASSERT_EQ(::symlink("shared.bmp", out.file("a.bmp").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink("shared.bmp", out.file("b.bmp").toLocal8Bit().constData()), 0);
+    RunLog rec = runToEnd();
+    EXPECT_EQ(rec.counts.written, 1);
+    EXPECT_EQ(rec.counts.refused, 1);
+    const std::vector<std::uint8_t> a = imaging::ConvertPngToBmp(src.file("a.png").toStdString(), settings.options);
+    EXPECT_EQ(ReadFileBytes(out.file("shared.bmp")), QByteArray(reinterpret_cast<const char*>(a.data()), qsizetype(a.size())));
+    EXPECT_TRUE(QFileInfo(out.file("b.bmp")).isSymLink());
+
+    TempDir cased, folded;
+    cased.write("A.png", TestPng(1));
+    cased.write("a.png", TestPng(2));
+    const ScopedCaseInsensitiveFolder declared(folded.path().toStdString());
+    settings.pngFolder = cased.path();
+    settings.bmpFolder = folded.path();
+    rec = runToEnd();
+    EXPECT_EQ(rec.counts.written, 1);
+    EXPECT_EQ(rec.counts.refused, 1);
+    ASSERT_EQ(rec.reasons.size(), 1);
+    EXPECT_TRUE(rec.reasons[0].contains(cased.file("A.png"))) << rec.reasons[0].toStdString();
+    EXPECT_EQ(QDir(folded.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"A.bmp"});
+}
+
+// Not even a header is read from a FIFO: opening it would release a writer
+// that waits on it.
+TEST_F(Run, AWriterWaitingOnAFifoKeepsWaiting)
+{
+    src.write("a.png", TestPng(1));
+    const std::string fifo = src.file("pipe.png").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<pid_t> writerThread{0};
+    std::atomic<bool> writerOpened{false};
+    std::thread writer([&] {
+        writerThread = ::gettid();
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        writerOpened = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    // Waits until the writer is inside open(): its system call is openat.
+    auto writerWaits = [&] {
+        QFile syscall(QStringLiteral("/proc/self/task/%1/syscall").arg(writerThread.load()));
+        return writerThread != 0 && syscall.open(QIODevice::ReadOnly)
+               && syscall.readAll().startsWith(QByteArray::number(SYS_openat) + ' ');
+    };
+    for (int i = 0; i < 3000 && !writerWaits(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(writerWaits());
+
+    const RunLog rec = runToEnd();
+    EXPECT_EQ(rec.counts.written, 1);
+    EXPECT_EQ(rec.counts.skipped, 1);
+    EXPECT_FALSE(writerOpened);
+    EXPECT_TRUE(writerWaits());
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // lets the writer go
+    writer.join();
+    ::close(reader);
+    EXPECT_TRUE(writerOpened);
+}
+
+// A file counts as written once its folder is synced: once per folder and
+// run, and a folder that cannot be synced fails the run, named with the reason.
+TEST_F(Run, EachTargetFolderIsSyncedOnceAndAFailedSyncIsReported)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        src.write(name, TestPng(name[0]));
+    {
+        const ScopedFileFault count(FileStep::Sync, 1000, EIO, out.path().toStdString());
+        EXPECT_EQ(runToEnd().counts.written, 3);
+        EXPECT_EQ(count.calls(), 1);
+    }
+    const ScopedFileFault fault(FileStep::Sync, 1, EIO, out.path().toStdString());
+    const RunLog rec = runToEnd();
+    EXPECT_EQ(rec.counts.failed, 1);
+    EXPECT_EQ(rec.messages, QStringList{out.path() + ": cannot write file: " + std::strerror(EIO)});
 }
 
 TEST(NativePath, PathsAreMadeAbsoluteAndCleanedAsBytes)

@@ -93,6 +93,37 @@ TEST_F(CollectFiles, AbsoluteMaskIsSearchedInItsOwnFolder)
               std::vector<std::string>{other.file("q.png").toStdString()});
 }
 
+// Names chosen with the file button or dropped on the window may hold ";",
+// "*", "?" or quotes: quoted, each means exactly its own file.
+TEST(CollectFileList, QuotedNamesAreTakenExactly)
+{
+    TempDir dir;
+    const QStringList names{"a;b.png", "a", "b.png", "x*y.png", "xzy.png", "q\"uote.png", "Case.png", "case.png"};
+    for (const QString& name : names)
+        dir.write(name, "data");
+    auto collect = [&](const QString& masks) {
+        QStringList found;
+        for (const std::string& path : CollectFileList(dir.path(), masks))
+            found << QString::fromStdString(path).mid(dir.path().size() + 1);
+        return found;
+    };
+    for (const QString& name : names) {
+        const QString item = MaskItemForFile(dir.path(), name);
+        EXPECT_EQ(collect(item), QStringList{name}) << item.toStdString();
+        EXPECT_EQ(QuotedName(item).value_or(item), name);
+    }
+    EXPECT_EQ(MaskItemForName("plain name.png"), "plain name.png"); // readable where nothing needs quotes
+    EXPECT_EQ(MaskItemForFile(dir.path(), "b.png"), "b.png");
+    EXPECT_EQ(MaskItemForFile(dir.path(), "case.png"), "\"case.png\""); // Case.png would match too
+    EXPECT_EQ(MaskItemForName("a;b.png"), "\"a;b.png\"");
+    EXPECT_EQ(MaskItemForName("q\"uote.png"), "\"q\"\"uote.png\"");
+    EXPECT_EQ(collect("\"a;b.png\";x?y.png;\"x*y.png\""), (QStringList{"a;b.png", "x*y.png", "xzy.png", "x*y.png"}));
+    EXPECT_EQ(SplitMaskList("\"a;b\".png;*.gif;;\"open"), (QStringList{"\"a;b\".png", "*.gif", "", "\"open"}));
+    EXPECT_EQ(QuotedName("\"a;b\".png"), "a;b.png");
+    EXPECT_EQ(collect("\"a;b\".png"), QStringList{"a;b.png"});
+    EXPECT_EQ(SplitMaskList("*.png;b.png;"), (QStringList{"*.png", "b.png"})); // without quotes as before
+}
+
 // Names that differ only in case, and then names shown alike (bytes that are
 // not UTF-8), still come in a fixed order.
 TEST(CollectFileList, SortsCaseInsensitivelyWithAFixedOrderForTies)

@@ -12,6 +12,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 #include <vector>
 
 using namespace vexelto;
@@ -53,18 +55,24 @@ void CheckMasks(const QString& name, const QString& maskList)
 {
     if (!MatchesMask(name, name) || !MatchesMask(name, QStringLiteral("*")))
         Fail(QStringLiteral("a name does not match itself or '*': ") + name);
-    QString rest = maskList;
-    qsizetype masks = 0;
-    while (!rest.isEmpty()) {
-        const QString mask = CutFirstItem(rest, u';');
-        ++masks;
+    const QStringList items = SplitMaskList(maskList);
+    for (const QString& mask : items) {
+        if (QuotedName(mask))
+            continue;
         if (mask.contains(u';'))
             Fail(QStringLiteral("a mask holds the separator"));
         if (MatchesMask(name, mask) != ReferenceMatch(name, mask))
             Fail(QStringLiteral("'%1' against '%2': the matcher says %3").arg(name, mask).arg(MatchesMask(name, mask)));
     }
-    if (!maskList.isEmpty() && masks != maskList.count(u';') + (maskList.endsWith(u';') ? 0 : 1))
-        Fail(QStringLiteral("the mask list was cut into %1 masks").arg(masks));
+    // Without quotes, a list is cut at every ";".
+    const bool quoted = std::any_of(items.begin(), items.end(), [](const QString& i) { return QuotedName(i).has_value(); });
+    if (!quoted && !maskList.isEmpty() && items.size() != maskList.count(u';') + (maskList.endsWith(u';') ? 0 : 1))
+        Fail(QStringLiteral("the mask list was cut into %1 masks").arg(items.size()));
+    // Any name, quoted where needed, comes back whole from a list.
+    const QStringList withName = SplitMaskList(MaskItemForName(name) + u';' + maskList);
+    const QString back = withName.isEmpty() ? QString() : QuotedName(withName.first()).value_or(withName.first());
+    if (!name.isEmpty() && back != name)
+        Fail(QStringLiteral("the name '%1' came back from a mask list as '%2'").arg(name, back));
 }
 
 void CheckSubDir(const QString& bmpFolder, const QString& pngFolder)

@@ -89,6 +89,86 @@ TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind)
     EXPECT_TRUE(QFile::exists(dir.file("taken.bmp/keep")));
 }
 
+// A file written in pieces at their places and read back before it is put in
+// place; dropped without commit() it leaves nothing, and the old file stays.
+TEST(StagedFile, WritesAtOffsetsReadsBackAndIsInvisibleUntilCommitted)
+{
+    TempDir dir;
+    const std::string target = Path(dir, "out.bmp");
+    WriteBytes(target, "old");
+    {
+        StagedFile dropped(target);
+        dropped.resize(4);
+        dropped.write(0, Bytes("drop"));
+    }
+    EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
+    EXPECT_EQ(Contents(target), "old");
+
+    StagedFile file(target);
+    file.resize(10);
+    file.write(6, Bytes("tail"));
+    file.write(0, Bytes("he"));
+    std::vector<std::uint8_t> back(10, 0xFF);
+    file.read(0, back);
+    EXPECT_EQ(back, (std::vector<std::uint8_t>{'h', 'e', 0, 0, 0, 0, 't', 'a', 'i', 'l'}));
+    EXPECT_EQ(Contents(target), "old");
+    file.write(2, Bytes("llo "));
+    file.commit();
+    EXPECT_EQ(Contents(target), "hello tail");
+    EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
+    EXPECT_THROW(file.commit(), std::logic_error);
+}
+
+// Run as root over a user's file, the new file is still that user's, with
+// the old permissions, but never a set-user-id, set-group-id or sticky bit.
+TEST(AtomicWrite, KeepsOwnerGroupAndPermissionsButNoSpecialBits)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    TempDir dir;
+    const std::string target = Path(dir, "out.bmp");
+    WriteBytes(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), 1234, 2345), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 07754), 0);
+    WriteFileAtomically(target, Bytes("new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(Contents(target), "new");
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 2345u);
+    EXPECT_EQ(st.st_mode & 07777, 0754u);
+}
+
+// In a sticky folder everybody may write (/tmp), a link that belongs neither
+// to us nor to the folder's owner may have been planted to aim our write at
+// a file of ours: refused, as the kernel's protected_symlinks rule does.
+TEST(AtomicWrite, ForeignLinkInASharedStickyFolderIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link that belongs to another user";
+    TempDir shared, mine;
+    ASSERT_EQ(::chmod(shared.path().toLocal8Bit().constData(), 01777), 0);
+    const std::string victim = Path(mine, "precious.bmp");
+    WriteBytes(victim, "precious");
+    const std::string link = Path(shared, "out.bmp");
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 1234, 1234), 0);
+    try {
+        WriteFileAtomically(link, Bytes("new"));
+        ADD_FAILURE() << "no error";
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(e.kind(), FileWriteError::Kind::ForeignLink);
+        EXPECT_EQ(std::string(e.what()).rfind(link + ": ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(Contents(victim), "precious");
+
+    // The same link of our own is followed.
+    ASSERT_EQ(::lchown(link.c_str(), ::geteuid(), ::getegid()), 0);
+    WriteFileAtomically(link, Bytes("new"));
+    EXPECT_EQ(Contents(victim), "new");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+}
+
 TEST(AtomicWrite, ReadOnlyTargetIsNotReplaced)
 {
     TempDir dir;
