@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace vexelto::imaging {
@@ -159,6 +160,22 @@ void StreamPasses(PngReader& reader, const Compositor& compositor, const BmpLayo
     }
 }
 
+// 8 bits: the palette needs every pixel, so the picture is held whole. Both
+// buffers are written in full before they are read: not zeroed first.
+void ConvertIndexed(PngReader& reader, const ConvertOptions& options, const BmpLayout& layout,
+                    BmpDestination& destination)
+{
+    const std::size_t stride = std::size_t{reader.width()} * 3;
+    const auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(stride * reader.height());
+    std::uint8_t* base = pixels.get();
+    DecodeRows(reader, Compositor(options.background), [=](std::uint32_t y) { return base + y * stride; }, 3);
+    const auto file = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(layout.fileSize));
+    detail::WriteBmpHeaders(file.get(), layout);
+    detail::WriteIndexedImage(detail::BgrImage(reader.width(), reader.height(), base), options.dither, file.get(), layout);
+    destination.resize(layout.fileSize);
+    destination.write(0, std::span(file.get(), std::size_t(layout.fileSize)));
+}
+
 // Where the destination is memory, the file counts against the limit too.
 enum class FileHeld { OnDisk, InMemory };
 
@@ -172,9 +189,7 @@ void Convert(PngReader& reader, const ConvertOptions& options, BmpDestination& d
     CheckMemory(reader, peak, options);
 
     if (options.format == PixelFormat::pf8bit) {
-        const std::vector<std::uint8_t> file = EncodeBmp(DecodeToBitmap(reader, options), options.format, options.dither);
-        destination.resize(file.size());
-        destination.write(0, file);
+        ConvertIndexed(reader, options, layout, destination);
         return;
     }
     destination.resize(layout.fileSize);

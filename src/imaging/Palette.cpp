@@ -381,8 +381,8 @@ class PixelSamples {
 public:
     static constexpr std::size_t kMaxSamples = std::size_t{1} << 16;
 
-    explicit PixelSamples(const Bitmap& bitmap)
-        : m_data(bitmap.bgr.data())
+    explicit PixelSamples(const BgrImage& bitmap)
+        : m_data(bitmap.pixels)
         , m_pixels(std::size_t{bitmap.width} * bitmap.height)
         , m_step(std::max<std::size_t>(1, (m_pixels + kMaxSamples - 1) / kMaxSamples))
     {
@@ -481,7 +481,7 @@ bool Relocate(std::vector<Rgb>& palette, const std::vector<Sums>& sums, const st
 // entry and round, and entries that serve little move there too; extra
 // rounds run while the table changes so, a few for moves and as many as
 // doubling from one entry to 256 takes for growth.
-void RefineKMeans(std::vector<Rgb>& palette, const Bitmap& bitmap, unsigned maxColours, int rounds)
+void RefineKMeans(std::vector<Rgb>& palette, const BgrImage& bitmap, unsigned maxColours, int rounds)
 {
     const PixelSamples samples(bitmap);
     constexpr int kMoveRounds = 2;
@@ -530,7 +530,7 @@ void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const std::ve
     }
 }
 
-void MapExact(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
+void MapExact(const BgrImage& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
 {
     SmallColourTable table;
     for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -538,18 +538,18 @@ void MapExact(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_
         table.setValue(static_cast<std::size_t>(slot), static_cast<std::uint8_t>(i));
     }
     for (std::uint32_t y = 0; y < bitmap.height; ++y) {
-        const std::uint8_t* src = bitmap.bgr.data() + std::size_t{y} * bitmap.width * 3;
+        const std::uint8_t* src = bitmap.pixels + std::size_t{y} * bitmap.width * 3;
         std::uint8_t* dst = file + layout.rowOffset(y);
         for (std::uint32_t x = 0; x < bitmap.width; ++x, src += 3)
             dst[x] = table.value(table.find(Pack(src[2], src[1], src[0])));
     }
 }
 
-void MapNearest(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
+void MapNearest(const BgrImage& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
 {
     NearestColour nearest(palette);
     for (std::uint32_t y = 0; y < bitmap.height; ++y) {
-        const std::uint8_t* src = bitmap.bgr.data() + std::size_t{y} * bitmap.width * 3;
+        const std::uint8_t* src = bitmap.pixels + std::size_t{y} * bitmap.width * 3;
         std::uint8_t* dst = file + layout.rowOffset(y);
         for (std::uint32_t x = 0; x < bitmap.width; ++x, src += 3)
             dst[x] = nearest.find(src[2], src[1], src[0]);
@@ -589,7 +589,7 @@ public:
     static constexpr float kMaxIncoming = 24;
     static constexpr float kMaxOutgoing = 24;
 
-    LimitedDiffusion(const Bitmap& bitmap, const std::vector<Rgb>& palette)
+    LimitedDiffusion(const BgrImage& bitmap, const std::vector<Rgb>& palette)
         : m_bitmap(bitmap)
         , m_palette(palette)
         , m_nearest(palette)
@@ -628,7 +628,7 @@ private:
     void measureBusyness(std::uint32_t y)
     {
         const std::size_t w = m_bitmap.width, bytes = w * 3;
-        const std::uint8_t* p = m_bitmap.bgr.data() + std::size_t{y} * bytes;
+        const std::uint8_t* p = m_bitmap.pixels + std::size_t{y} * bytes;
         const std::uint8_t* up = y > 0 ? p - bytes : p;
         const std::uint8_t* down = y + 1 < m_bitmap.height ? p + bytes : p;
         std::uint16_t* lap = m_laplacian.data();
@@ -661,7 +661,7 @@ private:
 
     std::uint8_t mapPixel(std::size_t x, std::uint32_t y, std::ptrdiff_t dir)
     {
-        const std::uint8_t* px = m_bitmap.bgr.data() + (std::size_t{y} * m_bitmap.width + x) * 3;
+        const std::uint8_t* px = m_bitmap.pixels + (std::size_t{y} * m_bitmap.width + x) * 3;
         float* error = m_current.data() + (x + 1) * 3;
         const float busy = m_busy[x];
         // Speckles would not show where the picture is wholly busy: there the
@@ -699,7 +699,7 @@ private:
         return index;
     }
 
-    const Bitmap& m_bitmap;
+    const BgrImage m_bitmap;
     const std::vector<Rgb>& m_palette;
     NearestColour m_nearest;
     std::vector<float> m_current, m_next; // errors of this row and the next, one pixel of margin each side
@@ -707,7 +707,7 @@ private:
     std::vector<float> m_busy;              // per pixel of the row, 0 (smooth) to 1 (busy)
 };
 
-void MapDithered(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
+void MapDithered(const BgrImage& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
 {
     LimitedDiffusion diffusion(bitmap, palette);
     for (std::uint32_t y = 0; y < bitmap.height; ++y)
@@ -716,10 +716,10 @@ void MapDithered(const Bitmap& bitmap, const std::vector<Rgb>& palette, std::uin
 
 } // namespace
 
-bool CollectExactPalette(const Bitmap& bitmap, std::vector<Rgb>& palette)
+bool CollectExactPalette(const BgrImage& bitmap, std::vector<Rgb>& palette)
 {
     SmallColourTable table;
-    const std::uint8_t* px = bitmap.bgr.data();
+    const std::uint8_t* px = bitmap.pixels;
     const std::size_t pixels = std::size_t{bitmap.width} * bitmap.height;
     std::uint32_t previous = std::numeric_limits<std::uint32_t>::max();
     for (std::size_t i = 0; i < pixels; ++i, px += 3) {
@@ -742,10 +742,10 @@ bool CollectExactPalette(const Bitmap& bitmap, std::vector<Rgb>& palette)
     return true;
 }
 
-std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours)
+std::vector<Rgb> AdaptivePalette(const BgrImage& bitmap, unsigned maxColours)
 {
     Moments m;
-    const std::uint8_t* px = bitmap.bgr.data();
+    const std::uint8_t* px = bitmap.pixels;
     const std::size_t pixels = std::size_t{bitmap.width} * bitmap.height;
     for (std::size_t i = 0; i < pixels; ++i, px += 3) {
         const int r = px[2], g = px[1], b = px[0];
@@ -799,7 +799,18 @@ std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours)
     return palette;
 }
 
-void WriteIndexedImage(const Bitmap& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout)
+namespace {
+
+void ZeroRowPadding(const BgrImage& bitmap, std::uint8_t* file, const BmpLayout& layout)
+{
+    const std::size_t padding = std::size_t(layout.stride) - bitmap.width;
+    if (padding == 0)
+        return;
+    for (std::uint32_t y = 0; y < bitmap.height; ++y)
+        std::memset(file + layout.rowOffset(y) + bitmap.width, 0, padding);
+}
+
+void WriteIndices(const BgrImage& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout)
 {
     std::vector<Rgb> palette;
     if (CollectExactPalette(bitmap, palette)) {
@@ -813,6 +824,14 @@ void WriteIndexedImage(const Bitmap& bitmap, Dither dither, std::uint8_t* file, 
         MapNearest(bitmap, palette, file, layout);
     else
         MapDithered(bitmap, palette, file, layout);
+}
+
+} // namespace
+
+void WriteIndexedImage(const BgrImage& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout)
+{
+    WriteIndices(bitmap, dither, file, layout);
+    ZeroRowPadding(bitmap, file, layout);
 }
 
 std::uint64_t IndexedWorkingBytes(std::uint32_t width)

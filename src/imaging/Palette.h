@@ -10,23 +10,34 @@
 
 namespace vexelto::imaging::detail {
 
+// A composited picture as the reduction reads it: top-down rows of B, G, R
+// bytes, width * 3 bytes each.
+struct BgrImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const std::uint8_t* pixels = nullptr;
+
+    BgrImage(std::uint32_t w, std::uint32_t h, const std::uint8_t* p) : width(w), height(h), pixels(p) {}
+    BgrImage(const Bitmap& bitmap) : width(bitmap.width), height(bitmap.height), pixels(bitmap.bgr.data()) {}
+};
+
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 // The image's own colours, sorted, when there are at most 256 of them.
-bool CollectExactPalette(const Bitmap& bitmap, std::vector<Rgb>& palette);
+bool CollectExactPalette(const BgrImage& bitmap, std::vector<Rgb>& palette);
 
 // An adaptive palette of at most maxColours entries: Wu's variance-minimising
 // box cuts on a coarse histogram, then a few k-means rounds over the pixels.
-std::vector<Rgb> AdaptivePalette(const Bitmap& bitmap, unsigned maxColours);
+std::vector<Rgb> AdaptivePalette(const BgrImage& bitmap, unsigned maxColours);
 
-// Writes the colour table and the 8-bit rows into a BMP file buffer laid out
-// by layout: exact colours when there are at most 256, else an adaptive
+// Writes the colour table and the 8-bit rows (their padding zeroed) into a
+// BMP file buffer laid out by layout: exact colours when there are at most 256, else an adaptive
 // palette, optionally with serpentine error diffusion (Floyd–Steinberg
 // weights) that is held back in flat and busy areas.
-void WriteIndexedImage(const Bitmap& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout);
+void WriteIndexedImage(const BgrImage& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout);
 
 // Bytes the reduction holds besides the bitmap and the BMP file.
 std::uint64_t IndexedWorkingBytes(std::uint32_t width);

@@ -706,6 +706,18 @@ TEST(DamagedFiles, RandomByteDamageNeverCrashesNorLeaksFiles)
     EXPECT_EQ(openFiles(), filesBefore);
 }
 
+// A destination that keeps only the file's size, as a file on disk would.
+class SizeOnly final : public BmpDestination {
+public:
+    void resize(std::uint64_t bytes) override { size = bytes; }
+    void write(std::uint64_t, std::span<const std::uint8_t>) override {}
+    void read(std::uint64_t, std::span<std::uint8_t> bytes) override { std::fill(bytes.begin(), bytes.end(), 0); }
+    std::uint64_t size = 0;
+};
+
+// The budget says what a conversion holds: with the file written as it is
+// made, 24 and 32 bits hold a few rows whatever the height; 8 bits and a
+// file built in memory hold the picture.
 TEST(MemoryBudget, PeakBytesDecideWhatFits)
 {
     TempDir dir;
@@ -714,11 +726,20 @@ TEST(MemoryBudget, PeakBytesDecideWhatFits)
         ConvertOptions options;
         options.format = format;
         options.memoryLimit = ConversionPeakBytes(32, 32, format);
-        EXPECT_GE(options.memoryLimit, ConvertPngToBmp(path, options).size());
+        SizeOnly file;
+        ConvertPngFile(path, options, file);
+        EXPECT_GT(file.size, 0u);
+        options.memoryLimit -= 1;
+        EXPECT_THROW(ConvertPngFile(path, options, file), ImagingError);
+        options.memoryLimit = ConversionPeakBytes(32, 32, format) + (format == PixelFormat::pf8bit ? 0 : file.size);
+        EXPECT_EQ(ConvertPngToBmp(path, options).size(), file.size);
         options.memoryLimit -= 1;
         EXPECT_THROW(ConvertPngToBmp(path, options), ImagingError);
     }
     EXPECT_GT(ConversionPeakBytes(1000, 1000, PixelFormat::pf8bit),
               ConversionPeakBytes(1000, 1000, PixelFormat::pf24bit));
+    EXPECT_EQ(ConversionPeakBytes(1000, 100000, PixelFormat::pf24bit),
+              ConversionPeakBytes(1000, 1000000, PixelFormat::pf24bit));
+    EXPECT_LT(ConversionPeakBytes(20000, 20000, PixelFormat::pf32bit), std::uint64_t{4} << 20);
     EXPECT_EQ(ConversionPeakBytes(0xFFFFFFFFu, 0xFFFFFFFFu, PixelFormat::pf8bit), ~std::uint64_t{0});
 }
