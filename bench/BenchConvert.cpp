@@ -24,7 +24,7 @@ void BareDecode(const std::string& file)
 {
     std::FILE* f = std::fopen(file.c_str(), "rb");
     if (!f)
-        throw ImagingError(file + ": cannot open");
+        throw ImagingError(file, "cannot open file");
     spng_ctx* ctx = spng_ctx_new(0);
     spng_set_png_file(ctx, f);
     spng_ihdr ihdr{};
@@ -38,7 +38,7 @@ void BareDecode(const std::string& file)
     spng_ctx_free(ctx);
     std::fclose(f);
     if (error)
-        throw ImagingError(file + ": " + spng_strerror(error));
+        throw ImagingError(file, "%1", {spng_strerror(error)});
 }
 
 } // namespace

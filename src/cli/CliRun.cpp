@@ -129,14 +129,14 @@ std::variant<RunSettings, int> SettingsFor(const CliOptions& options)
     if (!options.filesFrom.isEmpty()) {
         const auto text = ReadFileListText(options.filesFrom);
         if (!text)
-            return UsageError(QStringLiteral("cannot read the file list %1").arg(options.filesFrom));
+            return UsageError(_("cannot read the file list %1").arg(options.filesFrom));
         settings.fileList = SplitFileList(*text, options.nullSeparated);
         settings.bmpFolder = options.bmpFolder;
         return settings;
     }
     const QString pngFolder = QDir::cleanPath(QDir::current().absoluteFilePath(options.pngFolder));
     if (!FolderExists(pngFolder))
-        return UsageError(QStringLiteral("PNG folder not found: %1").arg(options.pngFolder));
+        return UsageError(_("PNG folder not found: %1").arg(options.pngFolder));
     settings.maskList = options.masks;
     settings.pngFolder = pngFolder;
     settings.bmpFolder = options.bmpFolder.isEmpty() ? pngFolder : options.bmpFolder;
@@ -169,12 +169,12 @@ int Convert(const CliOptions& options)
         return exitOk;
     case ConversionRun::Preparation::Declined:
         if (canAsk || options.yes)
-            PrintError(QStringLiteral("BMP folder not created: %1").arg(run.target()));
+            PrintError(_("BMP folder not created: %1").arg(run.target()));
         else
-            PrintError(QStringLiteral("BMP folder does not exist: %1 (use --yes to create it)").arg(run.target()));
+            PrintError(_("BMP folder does not exist: %1 (use --yes to create it)").arg(run.target()));
         return exitFailed;
     case ConversionRun::Preparation::TargetNotCreated:
-        PrintError(QStringLiteral("cannot create the BMP folder %1").arg(run.target()));
+        PrintError(_("cannot create the BMP folder %1").arg(run.target()));
         return exitFailed;
     case ConversionRun::Preparation::Ready:
         break;
@@ -198,7 +198,7 @@ int Convert(const CliOptions& options)
     auto advance = [&](int index) { bar.show(++done, files.at(index)); };
     QObject::connect(&run, &ConversionRun::converted, [&](int index, const QString&) { advance(index); });
     QObject::connect(&run, &ConversionRun::skipped, [&](int index, const QString& reason) {
-        bar.around([&] { PrintError(QStringLiteral("%1: skipped: %2").arg(files.at(index), reason)); });
+        bar.around([&] { PrintError(_("%1: skipped: %2").arg(files.at(index), reason)); });
         advance(index);
     });
     QObject::connect(&run, &ConversionRun::failed, [&](int index, const QString& message) {
@@ -227,7 +227,7 @@ int Convert(const CliOptions& options)
         Print(stdout, summary + u'\n');
     }
     if (counts.cancelled) {
-        PrintError(QStringLiteral("interrupted"));
+        PrintError(_("interrupted"));
         return exitInterrupted;
     }
     return counts.failed > 0 || counts.refused > 0 ? exitFailed : exitOk;

@@ -5,6 +5,7 @@
 #include "engine/OutputRefusals.h"
 #include "engine/ResolveSubDir.h"
 #include "engine/RunTexts.h"
+#include "localization/Translation.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
@@ -115,7 +116,7 @@ void ConversionRun::start()
         RunCounts counts;
         counts.listed = static_cast<int>(m_files.size());
         deliver([this, n = counts.listed] { emit started(n); });
-        failRun(counts, 0, QStringLiteral("cannot start a thread for the run: ") + QString::fromUtf8(e.what()));
+        failRun(counts, 0, _("cannot start a thread for the run: %1").arg(QString::fromUtf8(e.what())));
         finish(counts);
         return;
     }
@@ -153,7 +154,7 @@ void ConversionRun::commitAll()
     } catch (const std::exception& e) {
         failRun(counts, turn, QString::fromUtf8(e.what()));
     } catch (...) {
-        failRun(counts, turn, QStringLiteral("unexpected error"));
+        failRun(counts, turn, _("unexpected error"));
     }
     syncFolders(counts);
     finish(counts);
@@ -179,7 +180,7 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
     try {
         pipeline.emplace(m_sources.size(), workerCount(), options.memoryLimit, estimate, work, m_cancel);
     } catch (const std::system_error& e) {
-        throw std::runtime_error(std::string("cannot start a thread to convert on: ") + e.what());
+        throw std::runtime_error(_("cannot start a thread to convert on: %1").arg(QString::fromUtf8(e.what())).toStdString());
     }
 
     for (turn = 0; turn < counts.listed; ++turn) {
@@ -242,7 +243,7 @@ QString ConversionRun::commitWritten(int i, StagedFile& file)
     try {
         replaced = file.commit();
     } catch (const FileWriteError& e) {
-        return QString::fromUtf8(e.what());
+        return FileWriteErrorText(e);
     }
     m_writtenFolders[file.folder()] = i;
     if (replaced.ownerLost)
@@ -259,7 +260,7 @@ void ConversionRun::syncFolders(RunCounts& counts)
             SyncFolder(folder);
         } catch (const FileWriteError& e) {
             ++counts.failed;
-            deliver([this, i = lastIndex, message = QString::fromUtf8(e.what())] { emit failed(i, message); });
+            deliver([this, i = lastIndex, message = FileWriteErrorText(e)] { emit failed(i, message); });
         }
     }
     m_writtenFolders.clear();

@@ -1,5 +1,6 @@
 #include "engine/ImageFileSteps.h"
 
+#include "engine/RunTexts.h"
 #include "localization/Translation.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
@@ -102,10 +103,10 @@ JobOutcome ConvertForRun(const std::string& source, const std::string& output, c
         if (const auto reason = ReasonToPassOver(source))
             return Skipped(*reason);
         outcome.kind = JobOutcome::Kind::Failed;
-        outcome.message = QString::fromUtf8(e.what());
+        outcome.message = ImagingErrorText(e);
     } catch (const FileWriteError& e) {
         outcome.kind = JobOutcome::Kind::Failed;
-        outcome.message = QString::fromUtf8(e.what());
+        outcome.message = FileWriteErrorText(e);
     }
     return outcome;
 }

@@ -1,5 +1,7 @@
 #include "engine/OrderedPipeline.h"
 
+#include "localization/Translation.h"
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -93,7 +95,7 @@ void OrderedPipeline::workerLoop()
             outcome = m_work(index);
         } catch (const std::bad_alloc&) {
             outcome.kind = JobOutcome::Kind::Failed;
-            outcome.message = QStringLiteral("out of memory");
+            outcome.message = _("out of memory");
         } catch (const std::exception& e) {
             outcome.kind = JobOutcome::Kind::Failed;
             outcome.message = QString::fromUtf8(e.what());
@@ -101,7 +103,7 @@ void OrderedPipeline::workerLoop()
             // Whatever a work item throws ends as its own failure, never in
             // std::terminate on a worker thread.
             outcome.kind = JobOutcome::Kind::Failed;
-            outcome.message = QStringLiteral("unexpected error");
+            outcome.message = _("unexpected error");
         }
 
         {

@@ -1,7 +1,11 @@
 #include "engine/RunTexts.h"
 
 #include "engine/ConversionRun.h"
+#include "imaging/Imaging.h"
+#include "localization/SystemErrorText.h"
 #include "localization/Translation.h"
+#include "platform/AtomicFile.h"
+#include "platform/NativePath.h"
 
 namespace vexelto {
 
@@ -38,6 +42,33 @@ QString OutputClashText(const QString& output, const QString& firstSource)
 QString OverwritesSourceText(const QString& output, const QString& source)
 {
     return _("its BMP file %1 would replace %2, an image of this run").arg(output, source);
+}
+
+QString ImagingErrorText(const imaging::ImagingError& error)
+{
+    const QString format = _(error.defect());
+    // One pass, so that a value holding "%2" stays as it is.
+    QString defect;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const int n = i + 1 < format.size() ? format.at(i + 1).digitValue() : -1;
+        if (format.at(i) == u'%' && n >= 1 && std::size_t(n) <= error.args().size()) {
+            defect += QString::fromStdString(error.args()[std::size_t(n) - 1]);
+            ++i;
+        } else {
+            defect += format.at(i);
+        }
+    }
+    if (error.systemError() != 0)
+        defect += QStringLiteral(": ") + SystemErrorText(error.systemError());
+    return error.file().empty() ? defect : DisplayPath(error.file()) + QStringLiteral(": ") + defect;
+}
+
+QString FileWriteErrorText(const FileWriteError& error)
+{
+    const QString path = DisplayPath(error.path());
+    if (error.kind() == FileWriteError::Kind::ForeignLink)
+        return _("%1: not written through the link: it belongs to another user in a shared folder").arg(path);
+    return _("%1: cannot write file: %2").arg(path, SystemErrorText(error.error()));
 }
 
 QString OwnerNotKeptText(const QString& output)

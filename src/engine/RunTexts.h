@@ -2,9 +2,14 @@
 
 #include <QString>
 
+namespace vexelto::imaging {
+class ImagingError;
+}
+
 namespace vexelto {
 
 struct RunCounts;
+class FileWriteError;
 
 // The run's own texts, translated. Placeholders are filled after translation so
 // that the catalogue keys stay as stored.
@@ -19,6 +24,11 @@ QString FinishedText(const RunCounts& counts);
 // one made from an earlier source of the run, or a source of the run itself.
 QString OutputClashText(const QString& output, const QString& firstSource);
 QString OverwritesSourceText(const QString& output, const QString& source);
+
+// Why a file could not be read or written, in the user's language: the
+// file's name, then the defect and the system's reason where there is one.
+QString ImagingErrorText(const imaging::ImagingError& error);
+QString FileWriteErrorText(const FileWriteError& error);
 
 // A file written over one of another owner, who could not be kept as its owner.
 QString OwnerNotKeptText(const QString& output);

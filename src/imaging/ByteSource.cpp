@@ -23,7 +23,7 @@ std::span<const std::uint8_t> FileSource::read(std::size_t maxBytes)
         m_begin = 0;
         m_end = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file.get());
         if (m_end == 0 && std::ferror(m_file.get()))
-            throw ImagingError(name() + ": cannot read file: " + std::strerror(errno));
+            throw ImagingError(name(), N_("cannot read file"), {}, errno);
     }
     const std::size_t n = std::min(maxBytes, m_end - m_begin);
     const std::span<const std::uint8_t> bytes(m_buffer.data() + m_begin, n);

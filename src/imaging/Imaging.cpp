@@ -19,6 +19,28 @@ using detail::Compositor;
 using detail::DecodedRow;
 using detail::PngReader;
 
+ImagingError::ImagingError(std::string file, const char* defect, std::vector<std::string> args, int systemError)
+    : std::runtime_error((file.empty() ? std::string() : file + ": ") + Fill(defect, args)
+                         + (systemError != 0 ? std::string(": ") + std::strerror(systemError) : std::string())),
+      m_file(std::move(file)), m_defect(defect), m_args(std::move(args)), m_systemError(systemError)
+{
+}
+
+std::string ImagingError::Fill(const std::string& defect, const std::vector<std::string>& args)
+{
+    std::string text;
+    for (std::size_t i = 0; i < defect.size(); ++i) {
+        const char next = i + 1 < defect.size() ? defect[i + 1] : '\0';
+        if (defect[i] == '%' && next >= '1' && next <= '9' && std::size_t(next - '1') < args.size()) {
+            text += args[std::size_t(next - '1')];
+            ++i;
+        } else {
+            text += defect[i];
+        }
+    }
+    return text;
+}
+
 namespace {
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
@@ -48,15 +70,14 @@ std::string MiB(std::uint64_t bytes)
 void CheckMemory(const PngReader& reader, std::uint64_t needed, const ConvertOptions& options)
 {
     if (needed > options.memoryLimit)
-        reader.fail("image too large to convert: it needs " + MiB(needed) + ", the limit is "
-                    + MiB(options.memoryLimit));
+        reader.fail(N_("image too large to convert: it needs %1, the limit is %2"), {MiB(needed), MiB(options.memoryLimit)});
 }
 
 void CheckBmpFits(const PngReader& reader, const BmpLayout& layout)
 {
     if (!layout.fitsFormat())
-        reader.fail("image too large for a BMP file (" + std::to_string(layout.width) + " x "
-                    + std::to_string(layout.height) + " pixels)");
+        reader.fail(N_("image too large for a BMP file (%1 x %2 pixels)"),
+                    {std::to_string(layout.width), std::to_string(layout.height)});
 }
 
 PngReader OpenPngFile(const std::string& path)
@@ -279,11 +300,11 @@ std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, PixelFormat format, Di
 {
     const BmpLayout layout = detail::MakeBmpLayout(bitmap.width, bitmap.height, format);
     if (BitmapBytes(bitmap.width, bitmap.height) != bitmap.bgr.size())
-        throw ImagingError("bitmap of " + std::to_string(bitmap.width) + " x " + std::to_string(bitmap.height)
-                           + " pixels holds " + std::to_string(bitmap.bgr.size()) + " bytes");
+        throw ImagingError({}, N_("bitmap of %1 x %2 pixels holds %3 bytes"),
+                           {std::to_string(bitmap.width), std::to_string(bitmap.height), std::to_string(bitmap.bgr.size())});
     if (!layout.fitsFormat())
-        throw ImagingError("image too large for a BMP file (" + std::to_string(bitmap.width) + " x "
-                           + std::to_string(bitmap.height) + " pixels)");
+        throw ImagingError({}, N_("image too large for a BMP file (%1 x %2 pixels)"),
+                           {std::to_string(bitmap.width), std::to_string(bitmap.height)});
 
     std::vector<std::uint8_t> file(layout.fileSize);
     detail::WriteBmpHeaders(file.data(), layout);

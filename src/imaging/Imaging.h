@@ -16,11 +16,35 @@ enum class PixelFormat : std::uint8_t { pf8bit = 3, pf24bit = 6, pf32bit = 7 };
 
 enum class Dither : std::uint8_t { FloydSteinberg, None };
 
-// Raised for every failure; the message names the file and the defect,
-// for example "x.png: not a PNG file".
+// Marks an English text for the catalogues without translating it: this
+// library speaks no language, its callers translate what it reports.
+constexpr const char* N_(const char* text)
+{
+    return text;
+}
+
+// Raised for every failure. what() names the file and the defect in English,
+// for example "x.png: not a PNG file"; the parts are kept apart for callers
+// that show the text in the user's language: defect is a text marked with
+// N_ with %1, %2 … standing for args, and a systemError (an errno value) adds
+// its reason after it.
 class ImagingError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ImagingError(std::string file, const char* defect, std::vector<std::string> args = {}, int systemError = 0);
+
+    const std::string& file() const { return m_file; }
+    const char* defect() const { return m_defect; }
+    const std::vector<std::string>& args() const { return m_args; }
+    int systemError() const { return m_systemError; }
+
+    // The defect with its arguments put in.
+    static std::string Fill(const std::string& defect, const std::vector<std::string>& args);
+
+private:
+    std::string m_file;
+    const char* m_defect;
+    std::vector<std::string> m_args;
+    int m_systemError;
 };
 
 struct ConvertOptions {

@@ -12,9 +12,9 @@ namespace vexelto::imaging::detail {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, const std::string& defect)
+[[noreturn]] void Fail(const std::string& path, const char* defect, int systemError = 0)
 {
-    throw ImagingError(path + ": " + defect);
+    throw ImagingError(path, defect, {}, systemError);
 }
 
 } // namespace
@@ -27,11 +27,11 @@ FilePtr OpenInputFile(const std::string& path)
     // it cannot have been swapped for something else in between.
     const int handle = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (handle < 0)
-        Fail(path, std::string("cannot open file: ") + std::strerror(errno));
+        Fail(path, N_("cannot open file"), errno);
     struct stat info {};
     if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(handle);
-        Fail(path, "not a regular file");
+        Fail(path, N_("not a regular file"));
     }
     const std::string viaHandle = "/proc/self/fd/" + std::to_string(handle);
     int fd = ::open(viaHandle.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -42,7 +42,7 @@ FilePtr OpenInputFile(const std::string& path)
         if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)) {
             ::close(fd);
             ::close(handle);
-            Fail(path, "not a regular file");
+            Fail(path, N_("not a regular file"));
         }
         if (fd >= 0)
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -50,12 +50,12 @@ FilePtr OpenInputFile(const std::string& path)
     const int error = errno;
     ::close(handle);
     if (fd < 0)
-        Fail(path, std::string("cannot open file: ") + std::strerror(error));
+        Fail(path, N_("cannot open file"), error);
     FilePtr file(::fdopen(fd, "rb"));
     if (!file) {
         const int fdopenError = errno;
         ::close(fd);
-        Fail(path, std::string("cannot open file: ") + std::strerror(fdopenError));
+        Fail(path, N_("cannot open file"), fdopenError);
     }
     return file;
 }

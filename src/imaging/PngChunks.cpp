@@ -46,7 +46,7 @@ void ChunkReader::readSignature()
         got += bytes.size();
     }
     if (signature != kSignature)
-        fail("not a PNG file");
+        fail(N_("not a PNG file"));
 }
 
 bool ChunkReader::next()
@@ -61,9 +61,9 @@ bool ChunkReader::next()
     m_length = ReadBigEndian32(header.data());
     m_type = ReadBigEndian32(header.data() + 4);
     if (!std::all_of(header.begin() + 4, header.end(), IsLetter))
-        fail("damaged PNG file: invalid chunk type");
+        fail(N_("damaged PNG file: invalid chunk type"));
     if (m_length > kMaxChunkLength)
-        fail("damaged PNG file: invalid chunk length");
+        fail(N_("damaged PNG file: invalid chunk length"));
     m_remaining = m_length;
     m_crc = UpdateCrc(0, std::span(header).subspan(4));
     return true;
@@ -86,7 +86,7 @@ void ChunkReader::readData(std::uint8_t* out, std::size_t count)
     while (count > 0) {
         const auto bytes = data(count);
         if (bytes.empty())
-            fail("damaged PNG file: chunk too short");
+            fail(N_("damaged PNG file: chunk too short"));
         std::copy(bytes.begin(), bytes.end(), out);
         out += bytes.size();
         count -= bytes.size();
@@ -114,14 +114,14 @@ void ChunkReader::readExact(std::uint8_t* out, std::size_t count)
     }
 }
 
-void ChunkReader::fail(const std::string& defect) const
+void ChunkReader::fail(const char* defect, std::vector<std::string> args) const
 {
-    throw ImagingError(m_source.name() + ": " + defect);
+    throw ImagingError(m_source.name(), defect, std::move(args));
 }
 
 void ChunkReader::failTruncated() const
 {
-    throw TruncatedPng(m_source.name() + ": truncated PNG file");
+    throw TruncatedPng(m_source.name(), N_("truncated PNG file"));
 }
 
 } // namespace vexelto::imaging::detail

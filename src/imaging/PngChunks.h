@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vexelto::imaging::detail {
 
@@ -57,7 +58,7 @@ public:
     // matches what the chunk holds.
     [[nodiscard]] bool finish();
 
-    [[noreturn]] void fail(const std::string& defect) const;
+    [[noreturn]] void fail(const char* defect, std::vector<std::string> args = {}) const;
     [[noreturn]] void failTruncated() const;
 
 private:

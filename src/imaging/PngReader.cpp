@@ -167,24 +167,24 @@ void PngReader::readHeader()
     if (!m_chunks.next())
         m_chunks.failTruncated();
     if (m_chunks.type() != kIHDR || m_chunks.length() != 13)
-        fail("damaged PNG file: the header chunk is missing");
+        fail(N_("damaged PNG file: the header chunk is missing"));
     std::array<std::uint8_t, 13> header{};
     m_chunks.readData(header.data(), header.size());
     if (!m_chunks.finish())
-        fail("CRC mismatch");
+        fail(N_("CRC mismatch"));
 
     m_width = ReadBigEndian32(header.data());
     m_height = ReadBigEndian32(header.data() + 4);
     if (m_width == 0 || m_height == 0 || m_width > kMaxDimension || m_height > kMaxDimension)
-        fail("damaged PNG file: invalid image size");
+        fail(N_("damaged PNG file: invalid image size"));
     m_bitDepth = header[8];
     m_colorType = header[9];
     if (!IsValidDepth(m_colorType, m_bitDepth))
-        fail("damaged PNG file: invalid colour type or bit depth");
+        fail(N_("damaged PNG file: invalid colour type or bit depth"));
     if (header[10] != 0 || header[11] != 0)
-        fail("damaged PNG file: unknown compression or filter method");
+        fail(N_("damaged PNG file: unknown compression or filter method"));
     if (header[12] > 1)
-        fail("damaged PNG file: unknown interlace method");
+        fail(N_("damaged PNG file: unknown interlace method"));
     m_interlaced = header[12] == 1;
 }
 
@@ -202,7 +202,7 @@ void PngReader::readChunksBeforeImage()
         switch (m_chunks.type()) {
         case kIDAT:
             if (m_colorType == 3 && !m_havePalette)
-                fail("damaged PNG file: the palette is missing");
+                fail(N_("damaged PNG file: the palette is missing"));
             m_inImageData = true;
             return;
         case kPLTE:
@@ -212,9 +212,9 @@ void PngReader::readChunksBeforeImage()
             readTransparency();
             break;
         case kIHDR:
-            fail("damaged PNG file: a second header chunk");
+            fail(N_("damaged PNG file: a second header chunk"));
         case kIEND:
-            fail("damaged PNG file: no image data");
+            fail(N_("damaged PNG file: no image data"));
         default:
             passOverAncillary();
             break;
@@ -227,11 +227,11 @@ void PngReader::readPalette()
     const std::uint32_t length = m_chunks.length();
     const std::uint32_t maxEntries = m_colorType == 3 ? 1u << m_bitDepth : 256;
     if (m_havePalette || length == 0 || length % 3 != 0 || length / 3 > maxEntries)
-        fail("damaged PNG file: invalid palette");
+        fail(N_("damaged PNG file: invalid palette"));
     m_palette.resize(length);
     m_chunks.readData(m_palette.data(), length);
     if (!m_chunks.finish())
-        fail("CRC mismatch");
+        fail(N_("CRC mismatch"));
     m_havePalette = true;
 }
 
@@ -273,14 +273,14 @@ void PngReader::passOverAncillary()
 {
     const std::uint32_t type = m_chunks.type();
     if (m_chunks.critical())
-        fail("damaged PNG file: unknown critical chunk " + TypeName(type));
+        fail(N_("damaged PNG file: unknown critical chunk %1"), {TypeName(type)});
     const bool counted = std::find(kCountedMetadata.begin(), kCountedMetadata.end(), type) != kCountedMetadata.end();
     if (counted && m_chunks.length() <= kMaxCountedChunkBytes) {
         ++m_metadataChunks;
         m_metadataBytes += m_chunks.length();
         if (m_metadataChunks > kMaxMetadataChunks || m_metadataBytes > kMaxMetadataBytes)
-            fail("too much metadata (over " + std::to_string(kMaxMetadataBytes >> 20) + " MiB or over "
-                 + std::to_string(kMaxMetadataChunks) + " chunks of text, colour profile or Exif data)");
+            fail(N_("too much metadata (over %1 MiB or over %2 chunks of text, colour profile or Exif data)"),
+                 {std::to_string(kMaxMetadataBytes >> 20), std::to_string(kMaxMetadataChunks)});
     }
     // Not used, so a CRC mismatch here costs nothing: the chunk is skipped either way.
     (void)m_chunks.finish();
@@ -369,7 +369,7 @@ bool PngReader::nextRow(DecodedRow& row)
         std::fill_n(m_prior.begin(), pass.rowBytes + 1, 0);
     inflateRow(m_row.data(), pass.rowBytes + 1);
     if (!Unfilter(m_row[0], m_row.data() + 1, m_prior.data() + 1, pass.rowBytes, m_filterBytesPerPixel))
-        fail("damaged PNG file: unknown row filter");
+        fail(N_("damaged PNG file: unknown row filter"));
 
     row.y = pass.firstY + m_rowInPass * pass.stepY;
     row.firstX = pass.firstX;
@@ -410,14 +410,14 @@ void PngReader::inflateRow(std::uint8_t* out, std::size_t count)
         m_inflate->avail_out = part;
         while (m_inflate->avail_out > 0) {
             if (m_inflate->block_state == ISAL_BLOCK_FINISH)
-                fail("damaged PNG file: the image data is too short");
+                fail(N_("damaged PNG file: the image data is too short"));
             if (inflateStep())
                 continue;
             if (m_inflate->avail_in > 0)
-                fail("damaged PNG file: the image data cannot be decompressed");
+                fail(N_("damaged PNG file: the image data cannot be decompressed"));
             if (!feedInflater()) {
                 if (m_chunkPending)
-                    fail("damaged PNG file: the image data is too short");
+                    fail(N_("damaged PNG file: the image data is too short"));
                 m_chunks.failTruncated();
             }
         }
@@ -449,7 +449,7 @@ bool PngReader::feedInflater()
             return true;
         }
         if (!m_chunks.finish())
-            fail("CRC mismatch");
+            fail(N_("CRC mismatch"));
         if (!m_chunks.next()) {
             m_inImageData = false;
         } else if (m_chunks.type() != kIDAT) {
@@ -468,9 +468,9 @@ void PngReader::checkInflateResult(int result) const
     case ISAL_OUT_OVERFLOW:
         return;
     case ISAL_INCORRECT_CHECKSUM:
-        fail("damaged PNG file: checksum mismatch in the image data");
+        fail(N_("damaged PNG file: checksum mismatch in the image data"));
     default:
-        fail("damaged PNG file: invalid compressed image data");
+        fail(N_("damaged PNG file: invalid compressed image data"));
     }
 }
 
@@ -507,7 +507,7 @@ void PngReader::readChunksAfterImage()
     // The rest of the image data and IDAT chunks right after it: passed over.
     while (m_inImageData) {
         if (!m_chunks.finish())
-            fail("CRC mismatch");
+            fail(N_("CRC mismatch"));
         if (!m_chunks.next())
             return;
         if (m_chunks.type() != kIDAT) {
@@ -522,18 +522,18 @@ void PngReader::readChunksAfterImage()
         switch (m_chunks.type()) {
         case kIEND:
             if (m_chunks.length() != 0)
-                fail("damaged PNG file: invalid end chunk");
+                fail(N_("damaged PNG file: invalid end chunk"));
             if (!m_chunks.finish())
-                fail("CRC mismatch");
+                fail(N_("CRC mismatch"));
             return;
         case kIDAT:
-            fail("damaged PNG file: image data chunks are not consecutive");
+            fail(N_("damaged PNG file: image data chunks are not consecutive"));
         case kIHDR:
-            fail("damaged PNG file: a second header chunk");
+            fail(N_("damaged PNG file: a second header chunk"));
         case kPLTE:
             // Too late to change the picture; out of place, but harmless.
             if (!m_chunks.finish())
-                fail("CRC mismatch");
+                fail(N_("CRC mismatch"));
             break;
         default:
             passOverAncillary();
@@ -542,9 +542,9 @@ void PngReader::readChunksAfterImage()
     }
 }
 
-void PngReader::fail(const std::string& defect) const
+void PngReader::fail(const char* defect, std::vector<std::string> args) const
 {
-    m_chunks.fail(defect);
+    m_chunks.fail(defect, std::move(args));
 }
 
 } // namespace vexelto::imaging::detail

@@ -70,7 +70,7 @@ public:
     // the last row, once the rest of the file has been checked.
     bool nextRow(DecodedRow& row);
 
-    [[noreturn]] void fail(const std::string& defect) const;
+    [[noreturn]] void fail(const char* defect, std::vector<std::string> args = {}) const;
 
 private:
     struct Pass {

@@ -2,6 +2,7 @@
 
 #include "engine/ImageFileSteps.h"
 #include "engine/RunTexts.h"
+#include "localization/Translation.h"
 #include "platform/FileFaults.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
@@ -574,6 +575,33 @@ TEST_F(Run, EachTargetFolderIsSyncedOnceAndAFailedSyncIsReported)
     const RunLog rec = runToEnd();
     EXPECT_EQ(rec.counts.failed, 1);
     EXPECT_EQ(rec.messages, QStringList{out.path() + ": cannot write file: " + std::strerror(EIO)});
+}
+
+// In German, every text the run gives is German: the reader's defects, the
+// memory limit, the writer's failure with the system's reason.
+TEST_F(Run, MessagesAreInTheUsersLanguage)
+{
+    src.write("a.png", "this is not a PNG file");
+    src.write("b.png", TestPng(2, 200, 200));
+    src.write("c.png", TestPng(3));
+    settings.keepGoing = true;
+    settings.options.format = imaging::PixelFormat::pf8bit;
+    settings.options.memoryLimit = imaging::ConversionPeakBytes(23, 17, imaging::PixelFormat::pf8bit);
+    auto mib = [](std::uint64_t bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20) + " MiB"; };
+    const QString tooLarge = QStringLiteral(": Bild zu groß zum Konvertieren: es braucht %1, die Grenze ist %2")
+                                 .arg(mib(imaging::ConversionPeakBytes(200, 200, imaging::PixelFormat::pf8bit)),
+                                      mib(settings.options.memoryLimit));
+    UseLanguage("de");
+    RunLog rec;
+    {
+        const ScopedFileFault fault(FileStep::Write, 1, ENOSPC, "/c.bmp");
+        rec = runToEnd();
+    }
+    UseLanguage("zz");
+    EXPECT_EQ(rec.messages, (QStringList{src.file("a.png") + ": keine PNG-Datei",
+                                         src.file("b.png") + tooLarge,
+                                         out.file("c.bmp") + ": Datei kann nicht geschrieben werden: "
+                                                             "Kein Speicherplatz mehr auf dem Gerät"}));
 }
 
 TEST(NativePath, PathsAreMadeAbsoluteAndCleanedAsBytes)

@@ -26,7 +26,7 @@ struct Pass {
     QString context; // for texts read without one
 };
 const Pass Passes[] = {
-    {{"-k_", "-kdgettext:1c,2", "-kQT_TRANSLATE_NOOP:1c,2", "-ktranslate:1c,2"}, QString()},
+    {{"-k_", "-kN_", "-kdgettext:1c,2", "-kQT_TRANSLATE_NOOP:1c,2", "-ktranslate:1c,2"}, QString()},
     {{"-kBuiltInText"}, "BuiltIn"},
     {{"-kDialogsText"}, "dialogs"},
 };
