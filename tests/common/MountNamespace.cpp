@@ -47,8 +47,10 @@ MountNamespaceRun RunInPrivateMountNamespace()
     const QString output = QString::fromLocal8Bit(process.readAll());
     if (!output.contains("[ RUN      ]"))
         return {false, "cannot make a mount namespace of its own here: " + output.trimmed()};
-    if (output.contains("[  SKIPPED ]"))
-        return {false, "in a mount namespace of its own: " + output.section("Skipped", 1).section("[  SKIPPED ]", 0, 0).trimmed()};
+    if (output.contains("[  SKIPPED ]")) {
+        const QString reason = output.section("Skipped", 1).section("[  SKIPPED ]", 0, 0).trimmed();
+        return {false, "in a mount namespace of its own: " + reason};
+    }
     EXPECT_TRUE(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
                 && output.contains("[  PASSED  ] 1 test"))
         << "in a mount namespace of its own:\n" << output.toStdString();

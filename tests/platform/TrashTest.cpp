@@ -71,7 +71,8 @@ TEST_F(TrashTest, HomeTrashIsMadeWhenMissingAndNamesAreNumbered)
     EXPECT_EQ(move.trashedAs, Native(trash + "/files/old stuff"));
     EXPECT_FALSE(QFileInfo::exists(doomed));
     EXPECT_TRUE(QFileInfo::exists(trash + "/files/old stuff/a.txt"));
-    EXPECT_EQ(InfoPath(Native(trash + "/info/old stuff.trashinfo")), QString::fromStdString(Native(home)) + "/old%20stuff");
+    EXPECT_EQ(InfoPath(Native(trash + "/info/old stuff.trashinfo")),
+              QString::fromStdString(Native(home)) + "/old%20stuff");
     for (const QString& made : {home + "/.local", home + "/.local/share", trash, trash + "/files", trash + "/info"})
         EXPECT_EQ(ModeOf(made), 0700u) << made.toStdString();
     EXPECT_TRUE(QDir(work).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
