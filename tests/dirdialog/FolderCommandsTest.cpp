@@ -9,7 +9,9 @@
 #include <QFileSystemModel>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexelto {
 namespace {
@@ -55,6 +57,10 @@ TEST_F(FolderCommandsTest, DeleteForGoodRemovesTheWholeTreeAndCountsIt)
     Write(doomed + "/a/read-only.txt", QFile::ReadOwner);
     Write(b + "/.hidden");
     ASSERT_EQ(::mkfifo(QFile::encodeName(b + "/pipe").constData(), 0600), 0);
+    // A name that is no UTF-8.
+    const int odd = ::open((QFile::encodeName(b) + "/caf\xe9").constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(odd, 0);
+    ::close(odd);
     ASSERT_TRUE(QFile::setPermissions(b, QFile::ReadOwner | QFile::ExeOwner));
     Select(doomed);
 
@@ -70,7 +76,7 @@ TEST_F(FolderCommandsTest, DeleteForGoodRemovesTheWholeTreeAndCountsIt)
     EXPECT_EQ(shown[0].buttons, QStringList({"Definitely", "To recycle bin", "Cancel"}));
     EXPECT_EQ(shown[0].focusedButton, 2);
     EXPECT_EQ(shown[1].type, mtInformation);
-    EXPECT_EQ(shown[1].text, QStringLiteral("3 directories with 5 files deleted!"));
+    EXPECT_EQ(shown[1].text, QStringLiteral("3 directories with 6 files deleted!"));
 }
 
 TEST_F(FolderCommandsTest, AFileThatStaysKeepsItsFolderAndAllAbove)
