@@ -121,8 +121,10 @@ public:
         }
         if (!EmptyFolder(folder.get(), path, names))
             return stays();  // a file stayed: so does its folder, without an error of its own
-        if (!removeItself)
+        if (!removeItself) {
+            stays();
             return true;
+        }
         if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0) {
             ++result_.dirs;
             return true;

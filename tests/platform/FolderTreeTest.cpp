@@ -91,8 +91,10 @@ TEST(FolderTreeTest, KeepingTheBaseEmptiesItAndAChosenLinkGoesAsALink)
     const QString base = dir.mkdir("base");
     WriteFiles(base + "/sub", 1);
     dir.write("base/g", "x");
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0500), 0);
     TreeDeletion result = DeleteFolderTree(Native(base), false);
     EXPECT_EQ(EntryCount(Native(base)), 0);
+    EXPECT_EQ(ModeOf(base), 0500u);
     EXPECT_EQ(result.dirs, 1u);
     EXPECT_EQ(result.files, 2u);
 
