@@ -5,9 +5,13 @@
 #include "gui/InputBox.h"
 #include "gui/MessageDialogs.h"
 #include "gui/SelectDlg.h"
+#include "localization/SystemErrorText.h"
 #include "localization/Translation.h"
+#include "platform/FolderTree.h"
 #include "platform/Mounts.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramLocations.h"
+#include "platform/Trash.h"
 #include "support/PathUtils.h"
 #include "support/SafeFormat.h"
 #include "support/VisibleText.h"
@@ -18,64 +22,13 @@
 #include <QMenu>
 #include <QStandardPaths>
 
-#include <algorithm>
+#include <cerrno>
 
 namespace vexelto {
 
 namespace {
 
-bool IsRealFolder(const QFileInfo& entry)
-{
-    return entry.isDir() && !entry.isSymLink();
-}
-
-// On Linux the folder's write permission decides whether its entries can
-// be deleted, as the read-only attribute does elsewhere.
-void MakeOwnerAccessible(const QString& folder)
-{
-    const QFile::Permissions needed = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const QFile::Permissions now = QFile::permissions(folder);
-    if ((now & needed) != needed)
-        QFile::setPermissions(folder, now | needed);
-}
-
-void DeleteTree(const QString& baseDir, const QString& subPath, bool deleteBase, quint64 device,
-                TDeleteCounts& counts)
-{
-    const QString dir = subPath.isEmpty() ? baseDir : AppendPathDelimiter(baseDir) + subPath;
-    MakeOwnerAccessible(dir);
-    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                          | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (IsRealFolder(entry) && DeviceOf(entry.filePath()) == device)
-            DeleteTree(baseDir, AppendPathDelimiter(subPath) + entry.fileName(), deleteBase, device, counts);
-    }
-    bool filesGone = true;
-    for (const QFileInfo& entry : entries) {
-        if (IsRealFolder(entry))
-            continue;
-        if (QFile::remove(entry.filePath())) {
-            ++counts.Files;
-        } else {
-            ++counts.Errors;
-            filesGone = false;
-        }
-    }
-    if (!filesGone)
-        return;
-    if (deleteBase || !subPath.isEmpty()) {
-        if (QDir().rmdir(dir))
-            ++counts.Dirs;
-        else
-            ++counts.Errors;
-    }
-}
-
-QString CanonicalOrClean(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QDir(path).absolutePath()) : canonical;
-}
+constexpr std::size_t kFailuresShown = 5;
 
 QStringList UserFolders()
 {
@@ -85,12 +38,8 @@ QStringList UserFolders()
           QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation,
           QStandardPaths::TemplatesLocation, QStandardPaths::PublicShareLocation})
         folders.append(QStandardPaths::writableLocation(location));
-    QStringList canonical;
-    for (const QString& folder : std::as_const(folders)) {
-        if (!folder.isEmpty())
-            canonical.append(CanonicalOrClean(folder));
-    }
-    return canonical;
+    folders.removeAll(QString());
+    return folders;
 }
 
 QString Shown(const QString& path)
@@ -98,40 +47,47 @@ QString Shown(const QString& path)
     return ShowControlCharacters(path);
 }
 
+QString Shown(const std::string& path)
+{
+    return ShowControlCharacters(DisplayPath(path));
+}
+
+// "file: reason"; EXDEV stands for the reason given.
+QString FailureLine(const PathError& failure, const QString& exdevReason)
+{
+    const QString reason = failure.error == EXDEV ? exdevReason : SystemErrorText(failure.error);
+    return Shown(failure.path) + QStringLiteral(": ") + reason;
+}
+
+// The failures under a message, the first few of them.
+QString WithFailures(const QString& message, const std::vector<PathError>& failures, const QString& exdevReason)
+{
+    QStringList lines{message, QString()};
+    for (std::size_t i = 0; i < failures.size() && i < kFailuresShown; ++i)
+        lines.append(FailureLine(failures[i], exdevReason));
+    if (failures.size() > kFailuresShown)
+        lines.append(SafeFormat(dgettext("dialogs", "… and %u more"), {quint32(failures.size() - kFailuresShown)}));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString DeleteFailure(const QString& shown)
+{
+    return SafeFormat(dgettext("dialogs", "Error deleting directory:\r\n%s!"), {shown});
+}
+
+void DeleteForGood(const QString& path, const QString& shown)
+{
+    const TreeDeletion result = DeleteFolderTree(NativePath(path), true);
+    if (result.errors == 0) {
+        InfoDialog(SafeFormat(dgettext("dialogs", "%u directories with %u files deleted!"),
+                              {result.dirs, result.files}));
+        return;
+    }
+    ErrorDialog(WithFailures(DeleteFailure(shown), result.failures,
+                             dgettext("dialogs", "another file system is mounted here")));
+}
+
 } // namespace
-
-void DeleteFolderTree(const QString& BaseDir, bool DeleteBase, TDeleteCounts& Counts)
-{
-    const QString base = QDir::cleanPath(BaseDir);
-    const QFileInfo info(base);
-    if (BaseDir.isEmpty() || !info.isDir())
-        return;
-    if (info.isSymLink()) {
-        if (DeleteBase) {
-            if (QFile::remove(base))
-                ++Counts.Dirs;
-            else
-                ++Counts.Errors;
-        }
-        return;
-    }
-    if (const std::optional<quint64> device = DeviceOf(base))
-        DeleteTree(base, QString(), DeleteBase, *device, Counts);
-}
-
-int ShellItemDelete(const QString& Folder, bool AllowUndo)
-{
-    const QString folder = QDir::cleanPath(Folder);
-    if (!AllowUndo) {
-        TDeleteCounts counts;
-        DeleteFolderTree(folder, true, counts);
-        return int(counts.Errors);
-    }
-    QFile file(folder);
-    if (file.moveToTrash())
-        return 0;
-    return file.error() != QFileDevice::NoError ? int(file.error()) : int(QFileDevice::UnspecifiedError);
-}
 
 bool IsProtectedFolder(const QString& path)
 {
@@ -140,20 +96,10 @@ bool IsProtectedFolder(const QString& path)
     const QString folder = QDir::cleanPath(path);
     if (QFileInfo(folder).isSymLink())
         return false;
-    const QString real = CanonicalOrClean(folder);
-    if (real == QLatin1String("/") || IsMountPoint(folder) || IsMountPoint(real))
-        return true;
-    const QStringList userFolders = UserFolders();
-    return std::any_of(userFolders.begin(), userFolders.end(),
-                       [&](const QString& userFolder) { return IsSameOrBelow(userFolder, real); });
-}
-
-bool IsNameInsideFolder(const QString& name)
-{
-    if (name.startsWith(QLatin1Char('/')))
-        return false;
-    const QStringList parts = name.split(QLatin1Char('/'));
-    return !parts.contains(QStringLiteral(".."));
+    std::vector<std::string> kept;
+    for (const QString& userFolder : UserFolders())
+        kept.push_back(NativePath(userFolder));
+    return IsMountPoint(folder) || IsKeptFolder(NativePath(folder), kept);
 }
 
 // --- the dialog's commands -------------------------------------------------
@@ -164,13 +110,15 @@ void TShellDirDialog::spbNewClick()
     QString name;
     if (InputQuery(folder, dgettext("dialogs", "New subdirectory:"), name)) {
         const QString full = AppendPathDelimiter(folder) + name;
-        // A folder is only made inside the selected one.
-        if (!folder.isEmpty() && IsNameInsideFolder(name) && CreateFolderPath(full)) {
+        const PathError made = folder.isEmpty() ? PathError{NativePath(full), ENOENT}
+                                                : MakeFolderBeneath(NativePath(folder), NativePath(name));
+        if (made.error == 0) {
             ShellTreeView->setRoot(rfMyComputer);
-            ShellTreeView->setPath(QDir::cleanPath(full));
+            ShellTreeView->setPath(DisplayPath(made.path));
             ShellTreeView->makeSelectedVisible();
         } else {
-            ErrorDialog(SafeFormat(dgettext("dialogs", "Could not create directory:\r\n%s!"), {Shown(full)}));
+            const QString message = SafeFormat(dgettext("dialogs", "Could not create directory:\r\n%s!"), {Shown(full)});
+            ErrorDialog(WithFailures(message, {made}, dgettext("dialogs", "the name leads outside the selected folder")));
         }
     }
     ShellTreeView->setFocus();
@@ -192,33 +140,41 @@ void TShellDirDialog::itmDeleteClick()
         return;
     const QString path = ShellTreeView->pathOf(node);
     const QString shown = Shown(path.isEmpty() ? node.data().toString() : path);
-    const QString failure = SafeFormat(dgettext("dialogs", "Error deleting directory:\r\n%s!"), {shown});
     if (!ShellTreeView->isFileSystemNode(node) || IsProtectedFolder(path)) {
-        ErrorDialog(failure);
+        ErrorDialog(DeleteFailure(shown));
         return;
     }
-    const int answer = SelectOption(dgettext("dialogs", "Delete directory"),
-                                    SafeFormat(dgettext("dialogs", "Delete \"%s\""), {shown}), mtConfirmation,
+    const QString title = dgettext("dialogs", "Delete directory");
+    const int answer = SelectOption(title, SafeFormat(dgettext("dialogs", "Delete \"%s\""), {shown}), mtConfirmation,
                                     fsBold, {dgettext("dialogs", "Definitely"), dgettext("dialogs", "To recycle bin")},
                                     QString(), 0, -1, QString());
     if (answer < 0)
         return;
     MoveSelectionOff(path);
-    bool failed = false;
     if (answer == 0) {
-        TDeleteCounts counts;
-        DeleteFolderTree(path, true, counts);
-        failed = counts.Errors > 0;
-        if (!failed)
-            InfoDialog(SafeFormat(dgettext("dialogs", "%u directories with %u files deleted!"),
-                                  {counts.Dirs, counts.Files}));
+        DeleteForGood(path, shown);
     } else {
-        failed = ShellItemDelete(path, true) != 0;
-        if (!failed)
-            InfoDialog(SafeFormat(dgettext("dialogs", "%s moved to Recycle Bin!"), {shown}));
+        const TrashMove move = MoveToTrash(NativePath(path));
+        const PathError failure{move.failure, move.error};
+        switch (move.outcome) {
+        case TrashMove::Outcome::Moved:
+            InfoDialog(SafeFormat(dgettext("dialogs", "%s moved to the recycle bin:\r\n%s"),
+                                  {shown, Shown(move.trashedAs)}));
+            break;
+        case TrashMove::Outcome::NoTrash:
+            // Never somewhere the user did not ask for: for good, or not at all.
+            if (ConfirmDialog(title, SafeFormat(dgettext("dialogs", "%s cannot be moved to a recycle bin:\r\n%s"
+                                                                    "\r\n\r\nDelete it for good?"),
+                                                {shown, FailureLine(failure, SystemErrorText(EXDEV))})))
+                DeleteForGood(path, shown);
+            else
+                ShellTreeView->setPath(path);
+            break;
+        case TrashMove::Outcome::Failed:
+            ErrorDialog(WithFailures(DeleteFailure(shown), {failure}, SystemErrorText(EXDEV)));
+            break;
+        }
     }
-    if (failed)
-        ErrorDialog(failure);
     itmUpdateClick();
 }
 

@@ -136,8 +136,7 @@ QString TShellTreeView::path() const
 
 QModelIndex TShellTreeView::selectedNode() const
 {
-    const QModelIndex current = currentIndex();
-    return current.isValid() && selectionModel()->isSelected(current) ? current : QModelIndex();
+    return currentIndex();
 }
 
 bool TShellTreeView::isFileSystemNode(const QModelIndex& node) const

@@ -1,9 +1,9 @@
 #include "platform/Mounts.h"
 
+#include "platform/FolderTree.h"
+
 #include <QDir>
 #include <QFile>
-
-#include <sys/stat.h>
 
 namespace vexelto {
 
@@ -143,14 +143,6 @@ QString LocalPathOfNetworkPath(const QString& path)
     return Cleaned(local.join(QLatin1Char('/')));
 }
 
-std::optional<quint64> DeviceOf(const QString& path)
-{
-    struct stat info {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return quint64(info.st_dev);
-}
-
 bool IsMountPoint(const QString& path)
 {
     const QString folder = Cleaned(QDir(path).absolutePath());
@@ -160,9 +152,7 @@ bool IsMountPoint(const QString& path)
         if (Cleaned(mount.mountPoint) == folder)
             return true;
     }
-    const std::optional<quint64> own = DeviceOf(folder);
-    const std::optional<quint64> parent = DeviceOf(Cleaned(folder + QLatin1String("/..")));
-    return own && parent && *own != *parent;
+    return IsMountRoot(QFile::encodeName(folder).toStdString());
 }
 
 } // namespace vexelto

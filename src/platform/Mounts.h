@@ -51,12 +51,8 @@ bool IsNetworkPath(const QString& path);
 // when no mounted share serves it.
 QString LocalPathOfNetworkPath(const QString& path);
 
-// True for "/", for the mount points of the table and for a folder that lies
-// on another file system than its parent folder.
+// True for "/", for the mount points of the table and for the root of any
+// mount (a bind mount of the same file system too).
 bool IsMountPoint(const QString& path);
-
-// The device number of the file system an entry lies on, without following
-// a symbolic link as the last component; nothing when it cannot be read.
-std::optional<quint64> DeviceOf(const QString& path);
 
 } // namespace vexelto

@@ -9,7 +9,9 @@
 #include <QFileSystemModel>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexelto {
 namespace {
@@ -55,6 +57,10 @@ TEST_F(FolderCommandsTest, DeleteForGoodRemovesTheWholeTreeAndCountsIt)
     Write(doomed + "/a/read-only.txt", QFile::ReadOwner);
     Write(b + "/.hidden");
     ASSERT_EQ(::mkfifo(QFile::encodeName(b + "/pipe").constData(), 0600), 0);
+    // A name that is no UTF-8.
+    const int odd = ::open((QFile::encodeName(b) + "/caf\xe9").constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(odd, 0);
+    ::close(odd);
     ASSERT_TRUE(QFile::setPermissions(b, QFile::ReadOwner | QFile::ExeOwner));
     Select(doomed);
 
@@ -70,7 +76,7 @@ TEST_F(FolderCommandsTest, DeleteForGoodRemovesTheWholeTreeAndCountsIt)
     EXPECT_EQ(shown[0].buttons, QStringList({"Definitely", "To recycle bin", "Cancel"}));
     EXPECT_EQ(shown[0].focusedButton, 2);
     EXPECT_EQ(shown[1].type, mtInformation);
-    EXPECT_EQ(shown[1].text, QStringLiteral("3 directories with 5 files deleted!"));
+    EXPECT_EQ(shown[1].text, QStringLiteral("3 directories with 6 files deleted!"));
 }
 
 TEST_F(FolderCommandsTest, AFileThatStaysKeepsItsFolderAndAllAbove)
@@ -91,8 +97,10 @@ TEST_F(FolderCommandsTest, AFileThatStaysKeepsItsFolderAndAllAbove)
     EXPECT_TRUE(QFileInfo::exists(locked + "/kept.txt"));
     EXPECT_FALSE(QFileInfo::exists(doomed + "/free"));
     EXPECT_FALSE(QFileInfo::exists(doomed + "/gone-too.txt"));
+    // The file that stayed is named with its reason; the folders above stay because of it.
     EXPECT_EQ(Kinds(), QStringList({"option:Delete \"" + doomed + "\"",
-                                    "message:Error deleting directory:\r\n" + doomed + "!"}));
+                                    "message:Error deleting directory:\r\n" + doomed + "!\r\n\r\n" + locked
+                                        + "/kept.txt: Operation not permitted"}));
 }
 
 TEST_F(FolderCommandsTest, CancelChangesNothingAndRereadsNothing)
@@ -124,33 +132,6 @@ TEST_F(FolderCommandsTest, ALinkInsideGoesAsALinkAndWhatItLeadsToStays)
     EXPECT_TRUE(QFileInfo::exists(outside + "/precious.txt"));
     EXPECT_EQ(DialogAnswers::lastShown().text, QStringLiteral("1 directories with 2 files deleted!"));
 
-    // A chosen folder that is itself a link: only the link goes.
-    const QString link = folder("Projects") + "/shortcut";
-    ASSERT_TRUE(QFile::link(outside, link));
-    TDeleteCounts counts;
-    DeleteFolderTree(link, true, counts);
-    EXPECT_FALSE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(QFileInfo::exists(outside + "/precious.txt"));
-    EXPECT_EQ(counts.Dirs, 1u);
-    EXPECT_EQ(counts.Files, 0u);
-}
-
-TEST_F(FolderCommandsTest, KeepingTheBaseEmptiesIt)
-{
-    const QString base = folder("Base");
-    folder("Base/sub");
-    Write(base + "/sub/f");
-    Write(base + "/g");
-    TDeleteCounts counts;
-    DeleteFolderTree(base, false, counts);
-    EXPECT_TRUE(QDir(base).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
-    EXPECT_EQ(counts.Dirs, 1u);
-    EXPECT_EQ(counts.Files, 2u);
-    EXPECT_EQ(counts.Errors, 0u);
-
-    TDeleteCounts none;
-    DeleteFolderTree(base + "/missing", true, none);
-    EXPECT_EQ(none.Dirs + none.Files + none.Errors, 0u);
 }
 
 TEST_F(FolderCommandsTest, SystemAndUserFoldersAreNeverDeleted)
@@ -170,11 +151,24 @@ TEST_F(FolderCommandsTest, SystemAndUserFoldersAreNeverDeleted)
     tree()->setRoot(rfNetwork);
     Trigger("itmDelete");
     EXPECT_EQ(Kinds(), QStringList("message:Error deleting directory:\r\nNetwork!"));
+
+    // Another name for the same folders is protected too; a link itself is not.
+    const QString link = folder("Links") + "/up";
+    ASSERT_TRUE(QFile::link(holder, link));
+    const QString homeByLink = link + "/" + QFileInfo(home()).fileName();
+    EXPECT_TRUE(IsProtectedFolder(homeByLink));
+    EXPECT_TRUE(IsProtectedFolder(homeByLink + "/Docs"));
+    EXPECT_FALSE(IsProtectedFolder(link));
+    EXPECT_FALSE(IsProtectedFolder(homeByLink + "/Links"));
 }
 
+// A home without ~/.local/share: the trash is made there, never in the
+// current folder, and the message says where the folder went.
 TEST_F(FolderCommandsTest, ToTheTrash)
 {
-    folder(".local/share");
+    const QString work = folder("work");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work);
     const QString doomed = folder("Desk/old");
     Write(doomed + "/file.txt");
     // Right below the top node of the desktop root: the selection still moves off it.
@@ -182,10 +176,41 @@ TEST_F(FolderCommandsTest, ToTheTrash)
     ASSERT_TRUE(tree()->setPath(doomed));
     ScopedDialogAnswers answers{1};
     Trigger("itmDelete");
+    QDir::setCurrent(previous);
+    const QString trashed = home() + "/.local/share/Trash/files/old";
     EXPECT_FALSE(QFileInfo::exists(doomed));
-    EXPECT_TRUE(QFileInfo::exists(home() + "/.local/share/Trash/files/old/file.txt"));
-    EXPECT_EQ(DialogAnswers::lastShown().text, doomed + " moved to Recycle Bin!");
+    EXPECT_TRUE(QFileInfo::exists(trashed + "/file.txt"));
+    EXPECT_TRUE(QFileInfo::exists(home() + "/.local/share/Trash/info/old.trashinfo"));
+    EXPECT_TRUE(QDir(work).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(DialogAnswers::lastShown().text, doomed + " moved to the recycle bin:\r\n" + trashed);
     EXPECT_EQ(tree()->path(), home() + "/Desk");
+}
+
+// No trash to be had: the user decides whether it goes for good.
+TEST_F(FolderCommandsTest, WithoutATrashTheUserIsAskedToDeleteForGood)
+{
+    folder(".local/share");
+    Write(home() + "/.local/share/Trash");  // a file where the trash belongs
+    const QString parent = folder("Projects");
+    const QString doomed = folder("Projects/old");
+    Write(doomed + "/file.txt");
+    const QString question = doomed + " cannot be moved to a recycle bin:\r\n" + home()
+                             + "/.local/share/Trash: Not a directory\r\n\r\nDelete it for good?";
+
+    Select(doomed);
+    {
+        ScopedDialogAnswers answers{1, int(mrNo)};
+        Trigger("itmDelete");
+        EXPECT_TRUE(QFileInfo::exists(doomed + "/file.txt"));
+        EXPECT_EQ(Kinds().last(), "message:" + question);
+        EXPECT_EQ(tree()->path(), doomed);
+    }
+    ScopedDialogAnswers answers{1, int(mrYes)};
+    Trigger("itmDelete");
+    EXPECT_FALSE(QFileInfo::exists(doomed));
+    EXPECT_EQ(Kinds(), QStringList({"option:Delete \"" + doomed + "\"", "message:" + question,
+                                    "message:1 directories with 1 files deleted!"}));
+    EXPECT_EQ(tree()->path(), parent);
 }
 
 TEST_F(FolderCommandsTest, NewFolderMakesNestedFoldersAndSelectsTheLast)
@@ -214,14 +239,25 @@ TEST_F(FolderCommandsTest, NewFolderMakesNestedFoldersAndSelectsTheLast)
 TEST_F(FolderCommandsTest, NewFolderNamesThatLeaveTheFolderAreRefused)
 {
     const QString parent = folder("Projects/inner");
-    for (const QString& name : {QStringLiteral("../escape"), QStringLiteral("x/../../escape"),
-                                home() + "/escape", QStringLiteral("..")}) {
+    const QString outside = folder("Outside");
+    ASSERT_TRUE(QFile::link(outside, parent + "/link"));
+    const QString leaves = "the name leads outside the selected folder";
+    struct Case {
+        QString name;
+        QString failure;  // the line under the message
+    };
+    for (const Case& c : {Case{"../escape", parent + "/../escape: " + leaves},
+                          Case{"x/../../escape", parent + "/x/../../escape: " + leaves},
+                          Case{"link/new", parent + "/link: " + leaves},
+                          Case{home() + "/escape", parent + "/" + home() + "/escape: " + leaves}}) {
         Select(parent);
-        ScopedDialogAnswers answers{name};
+        ScopedDialogAnswers answers{c.name};
         control<QToolButton>("spbNew")->click();
-        EXPECT_FALSE(QFileInfo::exists(home() + "/Projects/escape")) << name.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(home() + "/escape")) << name.toStdString();
-        EXPECT_EQ(DialogAnswers::lastShown().text, "Could not create directory:\r\n" + parent + "/" + name + "!");
+        EXPECT_FALSE(QFileInfo::exists(home() + "/Projects/escape")) << c.name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home() + "/escape")) << c.name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outside + "/new")) << c.name.toStdString();
+        EXPECT_EQ(DialogAnswers::lastShown().text,
+                  "Could not create directory:\r\n" + parent + "/" + c.name + "!\r\n\r\n" + c.failure);
         EXPECT_EQ(tree()->path(), parent);
     }
 }

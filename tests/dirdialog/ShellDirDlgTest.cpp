@@ -2,12 +2,15 @@
 
 #include "gui/DialogAnswers.h"
 #include "gui/DialogDriver.h"
+#include "dirdialog/ShellTreeModel.h"
 #include "gui/ScreenMonitors.h"
 #include "support/IniFile.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileSystemModel>
+#include <QMenu>
 #include <QSplitter>
 #include <QTest>
 
@@ -359,6 +362,54 @@ TEST_F(ExecuteTest, GoToTheDefaultFolder)
     });
     EXPECT_EQ(error, "Directory not found:\n" + work + "!");
     EXPECT_EQ(box()->count(), 0);
+}
+
+// After a folder command the box follows what the user clicks in the tree.
+TEST_F(ExecuteTest, TheBoxFollowsClicksAfterADelete)
+{
+    const QString a = folder("Projects/a");
+    const QString b = folder("Projects/b");
+    folder("Projects/b/keep");
+    for (const int answer : {0, 1}) {  // "Definitely", "To recycle bin"
+        QString dir = b;
+        QStringList seen;
+        Run(dir, Call{}, [&](TShellDirDialog& d, Seen&) {
+            auto* tree = d.findChild<TShellTreeView*>("ShellTreeView");
+            // Once b has been read: a reading begun before x2 is made would drop it again.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return tree->files()->rowCount(tree->files()->index(b)) == 1; }));
+            const auto pointOf = [&](const QString& path) {
+                const QModelIndex node = tree->shellModel()->indexOfFolder(path);
+                tree->scrollTo(node);
+                return tree->visualRect(node).center();
+            };
+            const auto click = [&](const QString& path) {
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pointOf(path));
+                seen << boxText() + (d.findChild<QPushButton*>("btbOK")->isEnabled() ? " OK" : " no OK");
+            };
+            {
+                ScopedDialogAnswers name{QStringLiteral("x2")};
+                d.findChild<QToolButton*>("spbNew")->click();
+                seen << boxText();
+            }
+            {
+                // A right click on it through the window, then "Delete folder" in the menu.
+                ScopedDialogAnswers deletion{answer};
+                QTest::mouseClick(d.windowHandle(), Qt::RightButton, {},
+                                  tree->viewport()->mapTo(&d, pointOf(b + "/x2")));
+                auto* menu = d.findChild<QMenu*>("PopupMenu");
+                EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+                const QRect item = menu->actionGeometry(d.findChild<QAction*>("itmDelete"));
+                QTest::mouseClick(menu, Qt::LeftButton, {}, item.center());
+                seen << DialogAnswers::shown().value(0).text << boxText();
+            }
+            click(a);
+            click(b);
+            d.reject();
+        });
+        EXPECT_FALSE(QFileInfo::exists(b + "/x2"));
+        const QStringList expected{b + "/x2", "Delete \"" + b + "/x2\"", b, a + " OK", b + " OK"};
+        EXPECT_EQ(seen.join('\n').toStdString(), expected.join('\n').toStdString());
+    }
 }
 
 } // namespace

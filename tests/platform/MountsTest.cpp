@@ -73,7 +73,7 @@ TEST(MountTableTest, NetworkPathsLeadToTheMountOfTheirShare)
     EXPECT_FALSE(IsNetworkPath("/server/share"));
 }
 
-TEST(MountTableTest, MountPointsAreTheRootTheTableAndDeviceBoundaries)
+TEST(MountTableTest, MountPointsAreTheRootTheTableAndMountRoots)
 {
     TempDir dir;
     const QString listed = dir.mkdir("listed");
@@ -85,9 +85,6 @@ TEST(MountTableTest, MountPointsAreTheRootTheTableAndDeviceBoundaries)
     if (QFileInfo("/proc/self").isDir()) {
         EXPECT_TRUE(IsMountPoint("/proc"));  // another file system than "/"
     }
-    ASSERT_TRUE(DeviceOf(plain).has_value());
-    EXPECT_EQ(DeviceOf(plain), DeviceOf(dir.path()));
-    EXPECT_FALSE(DeviceOf(dir.file("missing")).has_value());
 }
 
 TEST(FolderLinksTest, ALinkGivesItsTargetAndAnythingElseNothing)

@@ -1,0 +1,90 @@
+#pragma once
+
+// File descriptors for the code that works below one opened folder (the tree
+// walk, the trash, new folders): an owner that closes, and what statx tells
+// of an opened entry.
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace vexelto {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset()
+    {
+        if (fd_ >= 0) {
+            // close() sets errno; the caller's reason must survive it.
+            const int saved = errno;
+            ::close(fd_);
+            errno = saved;
+        }
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// What the program needs to know of an entry: its kind and mode, owner, which
+// file it is, and which mount it lies on.
+struct EntryStatus {
+    mode_t mode = 0;
+    uid_t owner = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    // The mount it lies on; the device number where the kernel cannot tell
+    // (then a bind mount of the same file system is not told apart).
+    std::uint64_t mount = 0;
+    bool mountRoot = false;
+
+    bool isFolder() const { return S_ISDIR(mode); }
+    bool isLink() const { return S_ISLNK(mode); }
+    bool isSameFile(const EntryStatus& other) const { return device == other.device && inode == other.inode; }
+};
+
+// Of the entry `name` in the folder `at` (links not followed), or of `at`
+// itself with an empty name. Nothing (errno set) when it cannot be read.
+inline std::optional<EntryStatus> StatusAt(int at, const char* name)
+{
+    struct statx info {};
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
+    if (::statx(at, name, flags, STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_MNT_ID, &info) != 0)
+        return std::nullopt;
+    EntryStatus status;
+    status.mode = info.stx_mode;
+    status.owner = info.stx_uid;
+    status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    status.inode = info.stx_ino;
+    status.mount = (info.stx_mask & STATX_MNT_ID) ? info.stx_mnt_id : status.device;
+    status.mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+                       && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    return status;
+}
+
+} // namespace vexelto
