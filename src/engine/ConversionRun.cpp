@@ -31,9 +31,18 @@ ConversionRun::~ConversionRun()
 
 ConversionRun::Preparation ConversionRun::prepare()
 {
+    const Preparation preparation = prepareTarget();
+    if (preparation == Preparation::Ready)
+        collectFiles();
+    return preparation;
+}
+
+ConversionRun::Preparation ConversionRun::prepareTarget()
+{
     if (m_running)
         throw std::logic_error("ConversionRun::prepare: the run is going on");
     m_prepared = false;
+    m_targetReady = false;
     if (m_settings.fileList) {
         std::vector<std::string> sources;
         QStringList targets;
@@ -50,17 +59,30 @@ ConversionRun::Preparation ConversionRun::prepare()
             if (const auto refused = ensureTarget(target))
                 return *refused;
         }
-        adoptFileList(std::move(sources), targets);
-        return Preparation::Ready;
+        m_givenSources = std::move(sources);
+        m_givenTargets = targets;
+    } else {
+        if (m_settings.maskList.isEmpty())
+            return Preparation::NothingToDo;
+        if (const auto refused = ensureTarget(ResolveSubDir(m_settings.bmpFolder, m_settings.pngFolder)))
+            return *refused;
     }
-    if (m_settings.maskList.isEmpty())
-        return Preparation::NothingToDo;
-    if (const auto refused = ensureTarget(ResolveSubDir(m_settings.bmpFolder, m_settings.pngFolder)))
-        return *refused;
+    m_targetReady = true;
+    return Preparation::Ready;
+}
+
+void ConversionRun::collectFiles()
+{
+    if (m_running || !m_targetReady)
+        throw std::logic_error("ConversionRun::collectFiles: the target is not ready, or the run is going on");
+    m_targetReady = false;
+    if (m_settings.fileList) {
+        adoptFileList(std::move(m_givenSources), m_givenTargets);
+        return;
+    }
     std::vector<std::string> sources = CollectFileList(m_settings.pngFolder, m_settings.maskList);
     const QStringList targets(qsizetype(sources.size()), m_target);
     adoptFileList(std::move(sources), targets);
-    return Preparation::Ready;
 }
 
 std::optional<ConversionRun::Preparation> ConversionRun::ensureTarget(const QString& target)

@@ -73,6 +73,11 @@ public:
     // Throws the path helpers' error for an empty target ("Unable to create
     // directory"), and std::logic_error while the run goes on.
     Preparation prepare();
+    // prepare() in two steps, for a caller that makes the file list on
+    // another thread: prepareTarget() where the question may be asked, then,
+    // when it gave Ready, collectFiles() on any one thread.
+    Preparation prepareTarget();
+    void collectFiles();
     // The resolved target folder; with a file list, the last one checked (the
     // one declined or not created when prepare() did not get Ready).
     QString target() const { return m_target; }
@@ -120,6 +125,9 @@ private:
     std::vector<std::string> m_sources;
     std::vector<std::string> m_outputs;
     QStringList m_refusals; // per file: why it is not written, or empty
+    std::vector<std::string> m_givenSources; // fileList, absolute, until collectFiles()
+    QStringList m_givenTargets;
+    bool m_targetReady = false;
     bool m_prepared = false;
     bool m_running = false;
     bool m_async = false;
