@@ -18,6 +18,7 @@
 #include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -465,6 +466,26 @@ TEST_F(Run, GivenFilesGoEachToTheTargetOfItsOwnFolder)
     EXPECT_EQ(run.exec().written, 3);
     EXPECT_EQ(QDir(out.file("two")).entryList(QDir::Files), QStringList{"a.bmp"});
     EXPECT_EQ(QDir(out.file("one")).entryList(QDir::Files), (QStringList{"a.bmp", "b.bmp"}));
+}
+
+// The window asks its question on its own thread and lists the files on
+// another one.
+TEST_F(Run, TheTargetIsSettledFirstAndTheListMadeOnAnotherThread)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", TestPng(2));
+    settings.bmpFolder = out.file("new");
+    ConversionRun run(settings);
+    int asked = 0;
+    run.setConfirmCreate([&](const QString&, const QString&) { return ++asked > 0; });
+    EXPECT_THROW(run.collectFiles(), std::logic_error) << "no list before the target";
+    ASSERT_EQ(run.prepareTarget(), ConversionRun::Preparation::Ready);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(run.files().isEmpty());
+    std::thread([&run] { run.collectFiles(); }).join();
+    EXPECT_EQ(run.files(), (QStringList{src.file("a.png"), src.file("b.png")}));
+    EXPECT_EQ(run.exec().written, 2);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(NativePath, PathsAreMadeAbsoluteAndCleanedAsBytes)
