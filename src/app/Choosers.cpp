@@ -84,10 +84,12 @@ std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial)
             return answer->value<QColor>();
         return std::nullopt;
     }
-    const QColor chosen = QColorDialog::getColor(initial, parent);
-    if (!chosen.isValid())
+    QColorDialog dialog(initial, parent);
+    dialog.adjustSize();
+    PlaceDialog(dialog, QPoint(-1, -1), dmActiveForm);
+    if (dialog.exec() != QDialog::Accepted || !dialog.currentColor().isValid())
         return std::nullopt;
-    return chosen;
+    return dialog.currentColor();
 }
 
 QStringList ChoosePngFiles(QWidget* parent, const QString& title, const QString& folder,

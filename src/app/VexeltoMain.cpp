@@ -222,20 +222,28 @@ void TMainForm::ShowPreview(const PreviewResult& result)
 QString TMainForm::PreviewMessage(const PreviewResult& result) const
 {
     using Outcome = PreviewResult::Outcome;
+    QString reason;
     switch (result.outcome) {
     case Outcome::EmptyFile:
-        return SkipReasonText(SkipReason::NoImage);
+        reason = SkipReasonText(SkipReason::NoImage);
+        break;
     case Outcome::NotRegularFile:
-        return SkipReasonText(SkipReason::NotRegularFile);
+        reason = SkipReasonText(SkipReason::NotRegularFile);
+        break;
     case Outcome::TooLarge:
         return _("This image is too wide to preview. Converting it works.");
     case Outcome::Failed: {
         const QString prefix = result.filePath + QStringLiteral(": ");
-        return result.error.startsWith(prefix) ? result.error.mid(prefix.size()) : result.error;
+        reason = result.error.startsWith(prefix) ? result.error.mid(prefix.size()) : result.error;
+        break;
     }
     default:
         return QString();
     }
+    // The reasons are written to follow a file name; here they stand alone.
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toUpper();
+    return reason;
 }
 
 QString TMainForm::ResolveSubDir(const QString& text) const

@@ -11,8 +11,9 @@ namespace vexelto {
 
 namespace {
 
-// Room for the window icon and the buttons beside a title.
-constexpr int kTitleBarButtonsWidth = 100;
+// Room for the window icon, three title-bar buttons and their padding, as
+// common window managers draw them (openbox needs about 120 pixels).
+constexpr int kTitleBarButtonsWidth = 160;
 
 ShownDialog RecordOf(const QString& caption, const QString& prompt, const QString& value)
 {

@@ -219,7 +219,7 @@ TEST_F(MainWindow, APictureThatCannotBeShownSaysWhyInThePreviewsPlace)
         const char* name;
         const char* reason;
         int errorMessages;
-    } cases[] = {{"bad", "bad.png", "not a PNG file", 1}, {"wide", "wide.png", "too wide to preview", 0}};
+    } cases[] = {{"bad", "bad.png", "Not a PNG file", 1}, {"wide", "wide.png", "too wide to preview", 0}};
     auto form = Open();
     form->edtImgFiles->setEditText("*.png");
     for (const auto& c : cases) {
