@@ -12,8 +12,8 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QLocale>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,11 +30,14 @@ struct ListedFiles {
     QString error;
 };
 
-// A count as the user's language writes it: 3,000 or 3.000.
+// A count as the user's language writes it: 3,000 or 3.000. A language Qt
+// does not know shows English texts, so English numbers too.
 QString CountText(qsizetype count)
 {
-    const QString language = CurrentLanguage();
-    return (language.isEmpty() ? QLocale() : QLocale(language)).toString(qlonglong(count));
+    QLocale locale(CurrentLanguage());
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    return locale.toString(qlonglong(count));
 }
 
 QString NotConvertedText(qsizetype count)

@@ -70,10 +70,8 @@ imaging::PreviewOptions Options(std::uint32_t background, int maxSide)
     return options;
 }
 
-} // namespace
-
-PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::uint32_t background,
-                          std::stop_token stop)
+PreviewResult FindAndDecode(const QString& folder, const QString& maskList, std::uint32_t background,
+                            const std::stop_token& stop)
 {
     using Outcome = PreviewResult::Outcome;
     PreviewResult result;
@@ -115,6 +113,22 @@ PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::u
         result.error = QString::fromUtf8(e.what());
     }
     return result;
+}
+
+} // namespace
+
+PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::uint32_t background,
+                          std::stop_token stop)
+{
+    try {
+        return FindAndDecode(folder, maskList, background, stop);
+    } catch (const std::exception& e) {
+        // The folder could not be searched: shown in the preview's place.
+        PreviewResult failed;
+        failed.outcome = PreviewResult::Outcome::Failed;
+        failed.error = QString::fromUtf8(e.what());
+        return failed;
+    }
 }
 
 QImage LoadThumbnail(const QString& path, std::uint32_t background, int maxSide, std::stop_token stop)

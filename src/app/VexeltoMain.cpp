@@ -202,7 +202,7 @@ void TMainForm::ShowPreview(const PreviewResult& result)
     FImage = result.image;
     PaintBox->setImage(FImage);
     PaintBox->setMessage(PreviewMessage(result));
-    if (result.outcome == Outcome::NoMatch) {
+    if (result.fileName.isEmpty()) {
         laSample->setText(_("No matching image found!"));
         laSample->setToolTip(QString());
     } else {

@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace vexelto {
 
