@@ -1,25 +1,27 @@
 #include "app/Choosers.h"
 
+#include "app/BackgroundJobs.h"
+#include "app/PreviewPane.h"
 #include "gui/DialogAnswers.h"
+#include "gui/MessageDialogs.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QImageReader>
 #include <QLabel>
 
 namespace vexelto {
 namespace {
 
 constexpr int kPreviewSide = 160;
-// Larger pictures are not decoded for the preview: it would take long and
-// hold much memory for a thumbnail.
-constexpr qint64 kMaxPreviewPixels = qint64{40} * 1000 * 1000;
 
-// The picture beside the file list, updated as the selection moves.
+// The picture beside the file list, updated as the selection moves. It is
+// decoded off the window thread and reduced while decoding, so a large
+// picture or a slow folder never holds up the dialog; a newer selection
+// stops the older decode.
 class FilePreview : public QLabel {
 public:
-    explicit FilePreview(QWidget* parent) : QLabel(parent)
+    FilePreview(QWidget* parent, std::uint32_t background) : QLabel(parent), m_background(background)
     {
         setObjectName(QStringLiteral("filePreview"));
         setFixedSize(kPreviewSide, kPreviewSide);
@@ -27,28 +29,37 @@ public:
         setFrameShape(QFrame::StyledPanel);
     }
 
-    void show(const QString& path)
+    ~FilePreview() override { m_decoding.request_stop(); }
+
+    void showFile(const QString& path)
     {
+        m_decoding.request_stop();
         clear();
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPreviewPixels)
-            return;
-        reader.setScaledSize(size.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio));
-        const QImage image = reader.read();
-        if (!image.isNull())
-            setPixmap(QPixmap::fromImage(image));
+        const std::uint32_t background = m_background;
+        m_decoding = m_jobs.start<QImage>(
+            "thumbnail",
+            [path, background](std::stop_token stop) { return LoadThumbnail(path, background, kPreviewSide, stop); },
+            [this](QImage& image) {
+                if (!image.isNull())
+                    setPixmap(QPixmap::fromImage(image));
+            });
     }
+
+private:
+    const std::uint32_t m_background;
+    BackgroundJobs m_jobs{this};
+    std::stop_source m_decoding;
 };
 
-void AddPreview(QFileDialog& dialog)
+void AddPreview(QFileDialog& dialog, std::uint32_t background)
 {
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     if (!grid)
         return;
-    auto* preview = new FilePreview(&dialog);
+    auto* preview = new FilePreview(&dialog, background);
     grid->addWidget(preview, 1, grid->columnCount(), 1, 1, Qt::AlignTop);
-    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &FilePreview::show);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                     [preview](const QString& path) { RunHandler([&] { preview->showFile(path); }); });
 }
 
 } // namespace
@@ -73,14 +84,16 @@ std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial)
             return answer->value<QColor>();
         return std::nullopt;
     }
-    const QColor chosen = QColorDialog::getColor(initial, parent);
-    if (!chosen.isValid())
+    QColorDialog dialog(initial, parent);
+    dialog.adjustSize();
+    PlaceDialog(dialog, QPoint(-1, -1), dmActiveForm);
+    if (dialog.exec() != QDialog::Accepted || !dialog.currentColor().isValid())
         return std::nullopt;
-    return chosen;
+    return dialog.currentColor();
 }
 
 QStringList ChoosePngFiles(QWidget* parent, const QString& title, const QString& folder,
-                           const QString& filter)
+                           const QString& filter, std::uint32_t background)
 {
     ShownDialog record;
     record.kind = QStringLiteral("openFiles");
@@ -97,8 +110,9 @@ QStringList ChoosePngFiles(QWidget* parent, const QString& title, const QString&
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setSizeGripEnabled(true);
-    AddPreview(dialog);
+    AddPreview(dialog, background);
     dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 500)));
+    PlaceDialog(dialog, QPoint(-1, -1), dmActiveForm);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -18,10 +19,11 @@ namespace vexelto {
 std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial);
 
 // A file-open dialog for one or more existing PNG files, with a picture of the
-// selected file beside the list. `filter` is "Description|*.ext" (several
-// patterns separated by ";"). Empty when the user cancels.
+// selected file over the background (0x00BBGGRR) beside the list. `filter` is
+// "Description|*.ext" (several patterns separated by ";"). Empty when the
+// user cancels.
 QStringList ChoosePngFiles(QWidget* parent, const QString& title, const QString& folder,
-                           const QString& filter);
+                           const QString& filter, std::uint32_t background);
 
 // "PNG images|*.png" in QFileDialog's form, "PNG images (*.png)".
 QString QtNameFilter(const QString& filter);

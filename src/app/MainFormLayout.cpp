@@ -4,6 +4,7 @@
 
 #include "app/VexeltoMain.h"
 
+#include "gui/HandlerBoundary.h"
 #include "support/History.h"
 
 #include <QButtonGroup>
@@ -126,15 +127,15 @@ QWidget* TMainForm::CreateTopPanel()
     grid->addWidget(btnBmpDir, 2, 4);
     grid->setColumnStretch(2, 1);
 
-    connect(edtImgDir, &QComboBox::activated, this, &TMainForm::edtImgDirCloseUp);
-    connect(edtImgFiles, &QComboBox::activated, this, &TMainForm::edtImgFilesCloseUp);
+    connect(edtImgDir, &QComboBox::activated, this, Guarded(this, &TMainForm::edtImgDirCloseUp));
+    connect(edtImgFiles, &QComboBox::activated, this, Guarded(this, &TMainForm::edtImgFilesCloseUp));
     // Enter in a typed folder or mask list shows its preview at once.
-    connect(edtImgDir->lineEdit(), &QLineEdit::returnPressed, this, &TMainForm::UpdatePreview);
-    connect(edtImgFiles->lineEdit(), &QLineEdit::returnPressed, this, &TMainForm::UpdatePreview);
-    connect(btnImgDir, &QToolButton::clicked, this, &TMainForm::btnImgDirClick);
-    connect(btnImgFiles, &QToolButton::clicked, this, &TMainForm::btnImgFilesClick);
-    connect(btnSubdir, &QToolButton::clicked, this, &TMainForm::btnSubdirClick);
-    connect(btnBmpDir, &QToolButton::clicked, this, &TMainForm::btnBmpDirClick);
+    connect(edtImgDir->lineEdit(), &QLineEdit::returnPressed, this, Guarded(this, &TMainForm::UpdatePreview));
+    connect(edtImgFiles->lineEdit(), &QLineEdit::returnPressed, this, Guarded(this, &TMainForm::UpdatePreview));
+    connect(btnImgDir, &QToolButton::clicked, this, Guarded(this, &TMainForm::btnImgDirClick));
+    connect(btnImgFiles, &QToolButton::clicked, this, Guarded(this, &TMainForm::btnImgFilesClick));
+    connect(btnSubdir, &QToolButton::clicked, this, Guarded(this, &TMainForm::btnSubdirClick));
+    connect(btnBmpDir, &QToolButton::clicked, this, Guarded(this, &TMainForm::btnBmpDirClick));
     return panel;
 }
 
@@ -196,11 +197,11 @@ QWidget* TMainForm::CreateMainPanel()
     depth->addButton(rb8Bit);
     depth->addButton(rb24Bit);
     depth->addButton(rb32Bit);
-    connect(bbBgColor, &QPushButton::clicked, this, &TMainForm::bbBgColorClick);
-    connect(rb8Bit, &QRadioButton::clicked, this, &TMainForm::rb8BitClick);
-    connect(rb24Bit, &QRadioButton::clicked, this, &TMainForm::rb24BitClick);
-    connect(rb32Bit, &QRadioButton::clicked, this, &TMainForm::rb32BitClick);
-    connect(bbConvert, &QToolButton::clicked, this, &TMainForm::bbConvertClick);
+    connect(bbBgColor, &QPushButton::clicked, this, Guarded(this, &TMainForm::bbBgColorClick));
+    connect(rb8Bit, &QRadioButton::clicked, this, Guarded(this, &TMainForm::rb8BitClick));
+    connect(rb24Bit, &QRadioButton::clicked, this, Guarded(this, &TMainForm::rb24BitClick));
+    connect(rb32Bit, &QRadioButton::clicked, this, Guarded(this, &TMainForm::rb32BitClick));
+    connect(bbConvert, &QToolButton::clicked, this, Guarded(this, &TMainForm::bbConvertClick));
     return panel;
 }
 
@@ -241,8 +242,8 @@ QWidget* TMainForm::CreateBottomPanel()
     grid->addWidget(btnQuit, 0, 2, 2, 1, Qt::AlignTop);
     grid->setColumnStretch(0, 1);
 
-    connect(btnInfo, &QToolButton::clicked, this, &TMainForm::btnInfoClick);
-    connect(btnQuit, &QPushButton::clicked, this, &TMainForm::btnQuitClick);
+    connect(btnInfo, &QToolButton::clicked, this, Guarded(this, &TMainForm::btnInfoClick));
+    connect(btnQuit, &QPushButton::clicked, this, Guarded(this, &TMainForm::btnQuitClick));
     return panel;
 }
 

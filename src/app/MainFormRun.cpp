@@ -3,8 +3,8 @@
 
 #include "app/VexeltoMain.h"
 
-#include "app/VexeltoApplication.h"
 #include "engine/RunTexts.h"
+#include "gui/HandlerBoundary.h"
 #include "gui/MessageDialogs.h"
 #include "gui/PathWidth.h"
 #include "localization/Translation.h"
@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,11 +21,50 @@
 
 namespace vexelto {
 
+namespace {
+
+// What the file list's thread hands back: the run, ready to start, or why
+// its list could not be made.
+struct ListedFiles {
+    std::shared_ptr<ConversionRun> run;
+    QString error;
+};
+
+// A count as the user's language writes it: 3,000 or 3.000. A language Qt
+// does not know shows English texts, so English numbers too.
+QString CountText(qsizetype count)
+{
+    QLocale locale(CurrentLanguage());
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    return locale.toString(qlonglong(count));
+}
+
+QString NotConvertedText(qsizetype count)
+{
+    if (count == 1)
+        return _("1 image was not converted:");
+    return _("%1 images were not converted:").arg(CountText(count));
+}
+
+QString WrittenWithRemarksText(qsizetype count)
+{
+    if (count == 1)
+        return _("1 image was written with a remark:");
+    return _("%1 images were written with a remark:").arg(CountText(count));
+}
+
+} // namespace
+
 void TMainForm::bbConvertClick()
 {
     if (m_run) {
         m_run->cancel(); // the files in work are finished, then the run ends
         bbConvert->setEnabled(false);
+        return;
+    }
+    if (m_listing) {
+        StopListing();
         return;
     }
     StartRun();
@@ -48,43 +88,92 @@ void TMainForm::StartRun()
         return;
     }
 
-    auto run = std::make_unique<ConversionRun>(settings);
+    auto run = std::make_shared<ConversionRun>(settings);
     run->setConfirmCreate([this](const QString& question, const QString&) {
         return ConfirmDialog(windowTitle(), question, dmActiveForm);
     });
     // An empty target raises "Unable to create directory" for the general
     // error message, like every unexpected error of a handler.
-    if (run->prepare() != ConversionRun::Preparation::Ready)
+    if (run->prepareTarget() != ConversionRun::Preparation::Ready)
         return;
+    // A large folder or a slow network mount takes long to list: the window
+    // stays usable meanwhile, and Convert reads Stop.
+    lblStatusHeader->setText(_("Looking for images:"));
+    lblStatus->setText(ShortenPathToWidth(settings.pngFolder, lblStatus->fontMetrics(), lblStatus->width()));
+    lblStatus->setToolTip(settings.pngFolder);
+    SetRunControlsEnabled(false);
+    m_listing = true;
+    m_listingStop = m_jobs.start<ListedFiles>(
+        "file list",
+        [run](std::stop_token) {
+            ListedFiles listed{run, QString()};
+            try {
+                run->collectFiles();
+            } catch (const std::exception& e) {
+                listed.error = QString::fromUtf8(e.what());
+            }
+            return listed;
+        },
+        [this](ListedFiles& listed) { FilesListed(std::move(listed.run), listed.error); });
+}
+
+void TMainForm::FilesListed(std::shared_ptr<ConversionRun> run, const QString& error)
+{
+    m_listing = false;
     lblStatus->clear();
-    if (run->files().isEmpty()) {
-        lblStatusHeader->setText(NoMatchingImagesText());
+    lblStatus->setToolTip(QString());
+    if (!error.isEmpty() || run->files().isEmpty()) {
+        SetRunControlsEnabled(true);
+        if (error.isEmpty())
+            lblStatusHeader->setText(NoMatchingImagesText());
+        else
+            lblStatusHeader->clear();
+        emit runFinished(RunCounts{});
+        if (!error.isEmpty())
+            ShowGeneralError(error);
         return;
     }
     lblStatusHeader->setText(ConvertingText());
     m_run = std::move(run);
     m_runSkips.clear();
+    m_runRemarks.clear();
     m_runFailure.clear();
     ConnectRun();
-    SetRunControlsEnabled(false);
     pbProgress->setRange(0, int(m_run->files().size()));
     pbProgress->setValue(0);
     pbProgress->show();
     m_run->start();
+    emit runStarted(int(m_run->files().size()));
+}
+
+// Nothing has been converted yet: the list's thread is left to end alone.
+void TMainForm::StopListing()
+{
+    m_listingStop.request_stop();
+    m_listing = false;
+    SetRunControlsEnabled(true);
+    RunCounts counts;
+    counts.cancelled = true;
+    lblStatusHeader->setText(FinishedText(counts));
+    lblStatus->setText(_("Stopped: the remaining images were not converted."));
+    lblStatus->setToolTip(QString());
+    emit runFinished(counts);
 }
 
 void TMainForm::ConnectRun()
 {
     ConversionRun* run = m_run.get();
     auto advance = [this] { pbProgress->setValue(pbProgress->value() + 1); };
-    connect(run, &ConversionRun::converting, this, [this](int, const QString& path) { ShowConverting(path); });
+    connect(run, &ConversionRun::converting, this,
+            [this](int, const QString& path) { RunHandler([&] { ShowConverting(path); }); });
     connect(run, &ConversionRun::converted, this, advance);
     connect(run, &ConversionRun::skipped, this, [this, advance](int index, const QString& reason) {
         m_runSkips << m_run->files().at(index) + QStringLiteral(": ") + reason;
         advance();
     });
     connect(run, &ConversionRun::failed, this, [this](int, const QString& message) { m_runFailure = message; });
-    connect(run, &ConversionRun::finished, this, &TMainForm::RunEnded);
+    connect(run, &ConversionRun::warned, this, [this](int, const QString& message) { m_runRemarks << message; });
+    connect(run, &ConversionRun::finished, this, Guarded(this, &TMainForm::RunEnded));
 }
 
 void TMainForm::ShowConverting(const QString& path)
@@ -95,8 +184,8 @@ void TMainForm::ShowConverting(const QString& path)
 
 void TMainForm::RunEnded(const RunCounts& counts)
 {
-    // Not deleted inside its own signal; the window is done with it.
-    m_run.release()->deleteLater();
+    // Not deleted inside its own signal: it goes once this event is done.
+    QMetaObject::invokeMethod(this, [ended = std::move(m_run)] {}, Qt::QueuedConnection);
     SetRunControlsEnabled(true);
     pbProgress->hide();
     if (counts.stoppedOnError) {
@@ -110,11 +199,11 @@ void TMainForm::RunEnded(const RunCounts& counts)
             lblStatus->clear();
     }
     if (!m_runFailure.isEmpty())
-        VexeltoApplication::reportError(m_runFailure);
+        ShowGeneralError(m_runFailure);
     if (!m_runSkips.isEmpty())
-        ShowMessageDialog(windowTitle(), _("These images were not converted:") + QStringLiteral("\r\n")
-                                             + m_runSkips.join(QStringLiteral("\r\n")),
-                          mtWarning, mbOKOnly, QPoint(-1, -1), 0, dmActiveForm);
+        ListDialog(windowTitle(), NotConvertedText(m_runSkips.size()), m_runSkips, mtWarning, dmActiveForm);
+    if (!m_runRemarks.isEmpty())
+        ListDialog(windowTitle(), WrittenWithRemarksText(m_runRemarks.size()), m_runRemarks, mtWarning, dmActiveForm);
     emit runFinished(counts);
     if (m_closeAfterRun)
         close();

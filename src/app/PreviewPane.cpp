@@ -1,12 +1,13 @@
 #include "app/PreviewPane.h"
 
 #include "engine/FileCollection.h"
-#include "engine/ImageFileSteps.h"
+#include "engine/RunTexts.h"
+#include "gui/HandlerBoundary.h"
+#include "imaging/Preview.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "support/PathUtils.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -24,6 +25,12 @@ void TPaintBox::setImage(const QImage& image)
     update();
 }
 
+void TPaintBox::setMessage(const QString& message)
+{
+    m_message = message;
+    update();
+}
+
 QRect TPaintBox::imageSquare() const
 {
     const int side = std::min(width(), height());
@@ -32,28 +39,42 @@ QRect TPaintBox::imageSquare() const
 
 void TPaintBox::paintEvent(QPaintEvent*)
 {
-    if (m_image.isNull())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(imageSquare(), m_image);
+    RunHandler([&] {
+        QPainter painter(this);
+        if (!m_image.isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(imageSquare(), m_image);
+        } else if (!m_message.isEmpty()) {
+            const int margin = fontMetrics().averageCharWidth();
+            painter.drawText(rect().adjusted(margin, margin, -margin, -margin),
+                             Qt::AlignCenter | Qt::TextWordWrap, m_message);
+        }
+    });
 }
 
 namespace {
 
-QImage ToPreviewImage(const imaging::Bitmap& bitmap)
+QImage ToImage(const imaging::Bitmap& bitmap)
 {
-    const QImage full(bitmap.bgr.data(), int(bitmap.width), int(bitmap.height), qsizetype(bitmap.width) * 3,
-                      QImage::Format_BGR888);
-    if (int(bitmap.width) <= kPreviewMaxSide && int(bitmap.height) <= kPreviewMaxSide)
-        return full.copy();
-    return full.scaled(kPreviewMaxSide, kPreviewMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Copied: QImage rows are aligned to 4 bytes, the bitmap's are not.
+    return QImage(bitmap.bgr.data(), int(bitmap.width), int(bitmap.height), qsizetype(bitmap.width) * 3,
+                  QImage::Format_BGR888)
+        .copy();
 }
 
-} // namespace
-
-PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::uint32_t background)
+imaging::PreviewOptions Options(std::uint32_t background, int maxSide)
 {
+    imaging::PreviewOptions options;
+    options.background = background;
+    options.maxSide = std::uint32_t(maxSide);
+    options.memoryLimit = kPreviewMemoryLimit;
+    return options;
+}
+
+PreviewResult FindAndDecode(const QString& folder, const QString& maskList, std::uint32_t background,
+                            const std::stop_token& stop)
+{
+    using Outcome = PreviewResult::Outcome;
     PreviewResult result;
     // An empty folder would search the program's working folder instead.
     if (folder.isEmpty())
@@ -71,20 +92,57 @@ PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::u
 
     const FileStatus status = StatPath(path);
     if (status.kind != FileStatus::Kind::Regular) {
-        result.error = result.filePath + QStringLiteral(": ") + SkipReasonText(SkipReason::NotRegularFile);
+        result.outcome = Outcome::NotRegularFile;
         return result;
     }
-    if (status.size == 0)
-        return result; // an empty file: nothing to show, nothing wrong
-    imaging::ConvertOptions options;
-    options.background = background;
-    options.memoryLimit = kPreviewMemoryLimit;
+    if (status.size == 0) {
+        result.outcome = Outcome::EmptyFile;
+        return result;
+    }
     try {
-        result.image = ToPreviewImage(imaging::DecodeComposited(path, options));
+        const auto bitmap = imaging::DecodePreview(path, Options(background, kPreviewMaxSide), stop);
+        if (!bitmap) {
+            result.outcome = Outcome::Stopped;
+            return result;
+        }
+        result.image = ToImage(*bitmap);
+        result.outcome = Outcome::Shown;
+    } catch (const imaging::PreviewTooLarge&) {
+        result.outcome = Outcome::TooLarge;
+    } catch (const imaging::ImagingError& e) {
+        result.outcome = Outcome::Failed;
+        result.error = ImagingErrorText(e);
     } catch (const std::exception& e) {
+        result.outcome = Outcome::Failed;
         result.error = QString::fromUtf8(e.what());
     }
     return result;
+}
+
+} // namespace
+
+PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::uint32_t background,
+                          std::stop_token stop)
+{
+    try {
+        return FindAndDecode(folder, maskList, background, stop);
+    } catch (const std::exception& e) {
+        // The folder could not be searched: shown in the preview's place.
+        PreviewResult failed;
+        failed.outcome = PreviewResult::Outcome::Failed;
+        failed.error = QString::fromUtf8(e.what());
+        return failed;
+    }
+}
+
+QImage LoadThumbnail(const QString& path, std::uint32_t background, int maxSide, std::stop_token stop)
+{
+    try {
+        const auto bitmap = imaging::DecodePreview(NativePath(path), Options(background, maxSide), stop);
+        return bitmap ? ToImage(*bitmap) : QImage();
+    } catch (const std::exception&) {
+        return QImage(); // not a picture we can show: the pane stays empty
+    }
 }
 
 } // namespace vexelto

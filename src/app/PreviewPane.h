@@ -5,11 +5,13 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <stop_token>
 
 namespace vexelto {
 
 // The preview's paint box: draws the image stretched into the largest square
 // that fits, at the top left; the rest shows the panel's (background) colour.
+// Without an image it shows a message instead (why the file cannot be shown).
 class TPaintBox : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +19,8 @@ public:
 
     void setImage(const QImage& image);
     const QImage& image() const { return m_image; }
+    void setMessage(const QString& message);
+    const QString& message() const { return m_message; }
     // The square the image is drawn into.
     QRect imageSquare() const;
 
@@ -25,25 +29,42 @@ protected:
 
 private:
     QImage m_image;
+    QString m_message;
 };
 
-// What the preview of a folder and mask list shows.
+// What the preview of a folder and mask list found.
 struct PreviewResult {
-    QString fileName;  // name of the first match; empty when nothing matched
-    QString filePath;  // its full path
-    QImage image;      // the picture over the background; null when it cannot be shown
-    QString error;     // why the file cannot be shown, naming it; empty when it can
+    enum class Outcome {
+        NoMatch,        // nothing matched the first mask
+        Shown,          // image holds the picture
+        EmptyFile,      // nothing to show, nothing wrong
+        NotRegularFile, // a FIFO, a device, …: never opened
+        TooLarge,       // too wide to preview within its memory
+        Failed,         // the decoder's message is in error
+        Stopped,        // a newer preview replaced this one
+    };
+    Outcome outcome = Outcome::NoMatch;
+    QString fileName; // name of the first match
+    QString filePath; // its full path
+    QImage image;     // the picture over the background, at most kPreviewMaxSide a side
+    QString error;    // Failed: the decoder's message, naming the file
 };
 
 // The longest side of a preview picture: the preview shows the image scaled
 // down, so a larger copy would only cost memory.
 constexpr int kPreviewMaxSide = 1024;
-// Pictures that need more memory than this to decode are not previewed.
-constexpr std::uint64_t kPreviewMemoryLimit = std::uint64_t{256} << 20;
+// Most memory one preview may hold while decoding, whatever the picture's size.
+constexpr std::uint64_t kPreviewMemoryLimit = std::uint64_t{64} << 20;
 
 // Finds the first file of `folder` that matches the first mask of maskList
-// and draws it over the background (0x00BBGGRR). Safe on any thread; may take
-// long for a large picture or a slow folder.
-PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::uint32_t background);
+// and draws it over the background (0x00BBGGRR), reduced while decoding. Safe
+// on any thread; may take long for a large picture or a slow folder; ends
+// early, as Stopped, once stop is requested.
+PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::uint32_t background,
+                          std::stop_token stop = {});
+
+// The picture of a PNG file reduced while decoding to fit maxSide, over the
+// background; null when it cannot be shown or stop was requested.
+QImage LoadThumbnail(const QString& path, std::uint32_t background, int maxSide, std::stop_token stop = {});
 
 } // namespace vexelto

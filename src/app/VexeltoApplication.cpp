@@ -1,25 +1,9 @@
 #include "app/VexeltoApplication.h"
 
-#include "gui/MessageDialogs.h"
+#include "gui/HandlerBoundary.h"
 #include "platform/BuildInfo.h"
 
-#include <exception>
-
 namespace vexelto {
-namespace {
-
-void showErrorBox(const QString& message)
-{
-    ErrorDialog(message);
-}
-
-VexeltoApplication::ErrorReporter& errorReporter()
-{
-    static VexeltoApplication::ErrorReporter reporter = showErrorBox;
-    return reporter;
-}
-
-} // namespace
 
 VexeltoApplication::VexeltoApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -31,22 +15,12 @@ bool VexeltoApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        reportError(QString::fromUtf8(e.what()));
     } catch (...) {
-        reportError(QStringLiteral("Unknown error"));
+        // Last resort: it has unwound through Qt's frames already.
+        qCritical("%s", kExceptionAtDispatch);
+        ReportHandlerException(std::current_exception());
     }
     return false;
-}
-
-void VexeltoApplication::setErrorReporter(ErrorReporter reporter)
-{
-    errorReporter() = reporter ? std::move(reporter) : ErrorReporter(showErrorBox);
-}
-
-void VexeltoApplication::reportError(const QString& message)
-{
-    errorReporter()(message);
 }
 
 } // namespace vexelto

@@ -1,26 +1,22 @@
 #pragma once
 
 #include <QApplication>
-#include <functional>
 
 namespace vexelto {
 
-// The application object. An exception that an event handler lets out is
-// caught once, here at the event dispatch boundary, and its message shown as
-// an error; the program keeps running.
+// The application object. Our handlers catch their own exceptions
+// (gui/HandlerBoundary.h); one that still reaches the event dispatch is
+// logged as the fault it is, shown like any other error, and the program
+// runs on.
 class VexeltoApplication : public QApplication {
     Q_OBJECT
 public:
-    using ErrorReporter = std::function<void(const QString& message)>;
-
     VexeltoApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
-
-    // Replaces how an uncaught error is shown (default: the error message
-    // dialog); tests may install their own.
-    static void setErrorReporter(ErrorReporter reporter);
-    static void reportError(const QString& message);
 };
+
+// The text logged (qCritical) for an exception that reached the event dispatch.
+inline constexpr char kExceptionAtDispatch[] = "an exception passed through Qt's event dispatch";
 
 } // namespace vexelto

@@ -1,12 +1,13 @@
 #include "app/VexeltoMain.h"
 
 #include "app/Choosers.h"
-#include "app/VexeltoApplication.h"
 #include "dirdialog/ShellDirDlg.h"
 #include "engine/FileCollection.h"
+#include "engine/ImageFileSteps.h"
 #include "engine/ResolveSubDir.h"
 #include "engine/RunTexts.h"
 #include "gui/ComboHistory.h"
+#include "gui/HandlerBoundary.h"
 #include "gui/MessageDialogs.h"
 #include "gui/PathWidth.h"
 #include "gui/TranslateComponent.h"
@@ -68,15 +69,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Vexelto"));
     setAcceptDrops(true);
-    m_previewPool.setMaxThreadCount(1);
     CreateControls();
     FormCreate();
 }
 
 TMainForm::~TMainForm()
 {
-    // A preview still decoding posts its result to this window.
-    m_previewPool.waitForDone();
+    // Never waited for: they end at their next look, their results dropped.
+    m_previewStop.request_stop();
+    m_listingStop.request_stop();
     // Hiding the controls while the base class destroys them makes a combo
     // box report its text as chosen; this window is gone by then.
     for (QWidget* control : findChildren<QWidget*>())
@@ -155,8 +156,10 @@ void TMainForm::SaveSettings()
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous() && m_previewGeneration == 0)
-        UpdatePreview();
+    RunHandler([&] {
+        if (!event->spontaneous() && !m_previewStarted)
+            UpdatePreview();
+    });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -168,11 +171,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    try {
-        SaveSettings();
-    } catch (const std::exception& e) {
-        VexeltoApplication::reportError(QString::fromUtf8(e.what()));
-    }
+    // A list still being made is forgotten: nothing is written yet.
+    m_listingStop.request_stop();
+    // Settings that cannot be written are reported; the window still closes.
+    RunHandler([&] { SaveSettings(); });
     event->accept();
 }
 
@@ -180,42 +182,69 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::UpdatePreview()
 {
-    const quint64 generation = ++m_previewGeneration;
+    m_previewStop.request_stop(); // outdated: it ends at its next row
+    m_previewStarted = true;
     m_previewPending = true;
     lblStatusHeader->clear();
     lblStatus->clear();
     const QString folder = ExpandLeadingTilde(edtImgDir->currentText());
     const QString masks = edtImgFiles->currentText();
     const std::uint32_t background = BackgroundValue();
-    m_previewPool.start([this, generation, folder, masks, background] {
-        const PreviewResult result = LoadPreview(folder, masks, background);
-        QMetaObject::invokeMethod(
-            this, [this, generation, result] { ShowPreview(generation, result); }, Qt::QueuedConnection);
-    });
+    m_previewStop = m_jobs.start<PreviewResult>(
+        "preview",
+        [folder, masks, background](std::stop_token stop) { return LoadPreview(folder, masks, background, stop); },
+        [this](PreviewResult& result) { ShowPreview(result); });
 }
 
-void TMainForm::ShowPreview(quint64 generation, const PreviewResult& result)
+void TMainForm::ShowPreview(const PreviewResult& result)
 {
-    if (generation != m_previewGeneration)
-        return; // a later update is on its way
+    using Outcome = PreviewResult::Outcome;
     m_previewPending = false;
     FImage = result.image;
     PaintBox->setImage(FImage);
+    PaintBox->setMessage(PreviewMessage(result));
     if (result.fileName.isEmpty()) {
         laSample->setText(_("No matching image found!"));
-    } else if (!result.error.isEmpty()) {
-        laSample->setText(result.error);
-        laSample->setToolTip(result.error);
+        laSample->setToolTip(QString());
     } else {
         laSample->setText(_("Sample: ") + result.fileName);
         laSample->setToolTip(result.filePath);
     }
     // Once per file: the preview is refreshed often, the message need not be.
-    if (!result.error.isEmpty() && !m_reportedPreviewErrors.contains(result.filePath)) {
+    if (result.outcome == Outcome::Failed && !m_reportedPreviewErrors.contains(result.filePath)) {
         m_reportedPreviewErrors.insert(result.filePath);
-        VexeltoApplication::reportError(result.error);
+        ShowGeneralError(result.error);
     }
     emit previewReady();
+}
+
+// Shown in the preview's place when there is no picture: the reason, without
+// the path that laSample's tool tip holds.
+QString TMainForm::PreviewMessage(const PreviewResult& result) const
+{
+    using Outcome = PreviewResult::Outcome;
+    QString reason;
+    switch (result.outcome) {
+    case Outcome::EmptyFile:
+        reason = SkipReasonText(SkipReason::NoImage);
+        break;
+    case Outcome::NotRegularFile:
+        reason = SkipReasonText(SkipReason::NotRegularFile);
+        break;
+    case Outcome::TooLarge:
+        return _("This image is too wide to preview. Converting it works.");
+    case Outcome::Failed: {
+        const QString prefix = result.filePath + QStringLiteral(": ");
+        reason = result.error.startsWith(prefix) ? result.error.mid(prefix.size()) : result.error;
+        break;
+    }
+    default:
+        return QString();
+    }
+    // The reasons are written to follow a file name; here they stand alone.
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toUpper();
+    return reason;
 }
 
 QString TMainForm::ResolveSubDir(const QString& text) const
@@ -278,7 +307,7 @@ void TMainForm::UsePngFolder(const QString& folder)
 void TMainForm::btnImgFilesClick()
 {
     const QStringList files = ChoosePngFiles(this, _("Select PNG images"), ExpandLeadingTilde(edtImgDir->currentText()),
-                                             _("PNG images|*.png"));
+                                             _("PNG images|*.png"), BackgroundValue());
     if (!files.isEmpty())
         UsePngFiles(files);
 }
@@ -385,12 +414,12 @@ void TMainForm::dropEvent(QDropEvent* event)
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    openPaths(paths);
+    RunHandler([&] { openPaths(paths); });
 }
 
 void TMainForm::openPaths(const QStringList& paths)
 {
-    if (m_run)
+    if (isRunning())
         return;
     for (const QString& path : paths) {
         if (QFileInfo(path).isDir()) {

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "app/BackgroundJobs.h"
 #include "app/PreviewPane.h"
 #include "engine/ConversionRun.h"
 
 #include <QImage>
 #include <QMainWindow>
-#include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 
 class QComboBox;
 class QFrame;
@@ -43,11 +43,13 @@ public:
     void setDirectoryDialog(TShellDirDialog* dialog) { ShellDirDialog = dialog; }
 
     // Refreshes the preview, laSample and the status lines from the fields.
-    // The picture is decoded off the window thread; previewReady() tells when
-    // it is shown.
+    // The picture is decoded off the window thread, and a newer request
+    // stops the older one; previewReady() tells when it is shown.
     void UpdatePreview();
     bool isPreviewPending() const { return m_previewPending; }
-    bool isRunning() const { return m_run != nullptr; }
+    // From "Convert" until runFinished(): the file list is made off the
+    // window thread, then the files are converted.
+    bool isRunning() const { return m_listing || m_run != nullptr; }
 
     // "%SubDir%" replaced by the last component of the PNG folder.
     QString ResolveSubDir(const QString& text) const;
@@ -67,6 +69,10 @@ public:
 
 signals:
     void previewReady();
+    // The file list is made and the files are being converted.
+    void runStarted(int count);
+    // Every "Convert" that got past its question ends with this, also when
+    // nothing matched or Stop came while the list was being made.
     void runFinished(const vexelto::RunCounts& counts);
 
 protected:
@@ -104,9 +110,12 @@ private:
     void UsePngFolder(const QString& folder);
     void UsePngFiles(const QStringList& paths);
     bool ExecuteDirectoryDialog(const QString& title, const QString& homeDir, QString& dir);
-    void ShowPreview(quint64 generation, const PreviewResult& result);
+    void ShowPreview(const PreviewResult& result);
+    QString PreviewMessage(const PreviewResult& result) const;
 
     void StartRun();
+    void FilesListed(std::shared_ptr<ConversionRun> run, const QString& error);
+    void StopListing();
     void ConnectRun();
     void ShowConverting(const QString& path);
     void RunEnded(const RunCounts& counts);
@@ -143,12 +152,16 @@ public:
 
 private:
     TShellDirDialog* ShellDirDialog = nullptr;
-    std::unique_ptr<ConversionRun> m_run;
+    BackgroundJobs m_jobs{this};
+    std::shared_ptr<ConversionRun> m_run; // converting
+    bool m_listing = false;
+    std::stop_source m_listingStop;
     QStringList m_runSkips;
+    QStringList m_runRemarks; // files written, with what could not be kept of the old ones
     QString m_runFailure;
     bool m_closeAfterRun = false;
-    QThreadPool m_previewPool;
-    quint64 m_previewGeneration = 0;
+    std::stop_source m_previewStop;
+    bool m_previewStarted = false;
     bool m_previewPending = false;
     QSet<QString> m_reportedPreviewErrors;
 };

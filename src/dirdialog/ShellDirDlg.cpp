@@ -399,10 +399,7 @@ bool TShellDirDialog::Execute(const QString& ATitle, bool Hidden, bool FileView,
 
 void TShellDirDialog::FormShow()
 {
-    int x = pos().x();
-    int y = pos().y();
-    FitIntoWorkArea(x, y, frameGeometry().width(), frameGeometry().height());
-    move(x, y);
+    PlaceDialog(*this, pos(), dmActiveForm);
     spbHome->setVisible(!FDefaultDir.isEmpty());
     spbHome->setToolTip(dgettext("dialogs", "Default: ") + FDefaultDir);
     cbxSelectedDir->setDropDownVisible(cbxSelectedDir->count() > 0);

@@ -33,9 +33,18 @@ ConversionRun::~ConversionRun()
 
 ConversionRun::Preparation ConversionRun::prepare()
 {
+    const Preparation preparation = prepareTarget();
+    if (preparation == Preparation::Ready)
+        collectFiles();
+    return preparation;
+}
+
+ConversionRun::Preparation ConversionRun::prepareTarget()
+{
     if (m_running)
         throw std::logic_error("ConversionRun::prepare: the run is going on");
     m_prepared = false;
+    m_targetReady = false;
     if (m_settings.fileList) {
         std::vector<std::string> sources;
         std::vector<std::string> targets;
@@ -51,18 +60,31 @@ ConversionRun::Preparation ConversionRun::prepare()
             if (const auto refused = ensureTarget(target))
                 return *refused;
         }
-        adoptFileList(std::move(sources), targets);
-        return Preparation::Ready;
+        m_givenSources = std::move(sources);
+        m_givenTargets = std::move(targets);
+    } else {
+        if (m_settings.maskList.isEmpty())
+            return Preparation::NothingToDo;
+        m_nativeTarget = ResolveSubDir(m_settings.bmpFolder, NativePath(m_settings.pngFolder));
+        if (const auto refused = ensureTarget(m_nativeTarget))
+            return *refused;
     }
-    if (m_settings.maskList.isEmpty())
-        return Preparation::NothingToDo;
-    const std::string target = ResolveSubDir(m_settings.bmpFolder, NativePath(m_settings.pngFolder));
-    if (const auto refused = ensureTarget(target))
-        return *refused;
-    std::vector<std::string> sources = CollectFileList(m_settings.pngFolder, m_settings.maskList);
-    const std::vector<std::string> targets(sources.size(), target);
-    adoptFileList(std::move(sources), targets);
+    m_targetReady = true;
     return Preparation::Ready;
+}
+
+void ConversionRun::collectFiles()
+{
+    if (m_running || !m_targetReady)
+        throw std::logic_error("ConversionRun::collectFiles: the target is not ready, or the run is going on");
+    m_targetReady = false;
+    if (m_settings.fileList) {
+        adoptFileList(std::move(m_givenSources), m_givenTargets);
+        return;
+    }
+    std::vector<std::string> sources = CollectFileList(m_settings.pngFolder, m_settings.maskList);
+    const std::vector<std::string> targets(sources.size(), m_nativeTarget);
+    adoptFileList(std::move(sources), targets);
 }
 
 std::optional<ConversionRun::Preparation> ConversionRun::ensureTarget(const std::string& target)

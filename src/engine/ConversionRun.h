@@ -74,6 +74,11 @@ public:
     // Throws the path helpers' error for an empty target ("Unable to create
     // directory"), and std::logic_error while the run goes on.
     Preparation prepare();
+    // prepare() in two steps, for a caller that makes the file list on
+    // another thread: prepareTarget() where the question may be asked, then,
+    // when it gave Ready, collectFiles() on any one thread.
+    Preparation prepareTarget();
+    void collectFiles();
     // The resolved target folder; with a file list, the last one checked (the
     // one declined or not created when prepare() did not get Ready).
     QString target() const { return m_target; }
@@ -128,6 +133,10 @@ private:
     // Folders that files were renamed into, each with the last file written
     // there: synced before the run ends, so the names survive a power cut.
     std::map<std::string, int> m_writtenFolders;
+    std::string m_nativeTarget;              // the target of every listed file, without a file list
+    std::vector<std::string> m_givenSources; // fileList, absolute, until collectFiles()
+    std::vector<std::string> m_givenTargets;
+    bool m_targetReady = false;
     bool m_prepared = false;
     bool m_running = false;
     bool m_async = false;

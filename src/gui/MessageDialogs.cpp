@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -17,7 +18,6 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace vexelto {
 
@@ -149,6 +149,21 @@ ShownDialog RecordOf(const QString& title, const QString& msg, TMsgDlgType type,
     return record;
 }
 
+int ShowForm(TMessageForm& form, const QString& title, QPoint pos, double timeOut, TDefaultMonitor monitor)
+{
+    // A point is fitted before the title widens the form, centring after.
+    const bool centred = pos.x() < 0 && pos.y() < 0;
+    if (!centred)
+        PlaceDialog(form, pos, monitor);
+    form.applyTitle(title);
+    if (centred)
+        PlaceDialog(form, pos, monitor);
+    if (timeOut <= 0)
+        return form.exec();
+    form.setModal(false);
+    return RunTimed(form, timeOut);
+}
+
 } // namespace
 
 QRect TargetWorkArea(TDefaultMonitor monitor, const MonitorSource& source)
@@ -169,6 +184,22 @@ Qt::WindowFlags DialogWindowFlags()
 {
     return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
            | Qt::WindowStaysOnTopHint;
+}
+
+void PlaceDialog(QWidget& window, QPoint Pos, TDefaultMonitor DefaultMonitor)
+{
+    const QSize size = window.frameGeometry().size();
+    int x = Pos.x();
+    int y = Pos.y();
+    if (x < 0 && y < 0) {
+        const QRect area = TargetWorkArea(DefaultMonitor);
+        if (area.isEmpty())
+            return;
+        x = area.left() + (area.width() - size.width()) / 2;
+        y = area.top() + (area.height() - size.height()) / 2;
+    }
+    FitIntoWorkArea(x, y, size.width(), size.height());
+    window.move(x, y);
 }
 
 QString MsgDlgButtonCaption(TMsgDlgBtn button)
@@ -252,6 +283,7 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButto
     messageRow->addWidget(text, 1, Qt::AlignVCenter);
 
     auto* buttonRow = new QHBoxLayout;
+    buttonRow_ = buttonRow;
     buttonRow->addStretch(1);
     const int minButtonWidth = logicalDpiX() * 75 / 96;
     escapeButton_ = EscapeButton(buttons);
@@ -293,6 +325,45 @@ void TMessageForm::applyTitle(const QString& title)
         setFixedWidth(needed);
 }
 
+void TMessageForm::addDetails(const QStringList& lines)
+{
+    if (details_)
+        return;
+    details_ = new QPlainTextEdit(this);
+    details_->setObjectName(QStringLiteral("Details"));
+    details_->setReadOnly(true);
+    details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    details_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    details_->setPlainText(lines.join(QLatin1Char('\n')));
+    const QFontMetrics metrics(details_->font());
+    details_->setFixedSize(qMax(width() - 2 * layout()->contentsMargins().left(), metrics.averageCharWidth() * 60),
+                           metrics.lineSpacing() * 12);
+    details_->hide();
+    layout()->addWidget(details_);
+
+    detailsButton_ = new QPushButton(BuiltInText("Show details"), this);
+    detailsButton_->setObjectName(QStringLiteral("ShowDetails"));
+    detailsButton_->setCheckable(true);
+    detailsButton_->setAutoDefault(false);
+    buttonRow_->insertWidget(0, detailsButton_);
+    connect(detailsButton_, &QPushButton::toggled, this, &TMessageForm::showDetails);
+    showDetails(false);
+}
+
+void TMessageForm::showDetails(bool shown)
+{
+    details_->setVisible(shown);
+    detailsButton_->setText(BuiltInText(shown ? "Hide details" : "Show details"));
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->activate();
+    adjustSize();
+    setFixedSize(size());
+    // Grown by the area: kept inside the work area where it stands.
+    if (isVisible())
+        PlaceDialog(*this, pos(), dmActiveForm);
+}
+
 void TMessageForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -316,26 +387,8 @@ int ShowMessageDialog(const QString& Title, const QString& Msg, TMsgDlgType DlgT
     if (auto answer = DialogAnswers::take(RecordOf(Title, Msg, DlgType, Buttons, DefaultButton), mrCancel))
         return answer->toInt();
 
-    const auto form = std::make_unique<TMessageForm>(Msg, DlgType, Buttons, DefaultButton);
-    const bool centred = Pos.x() < 0 && Pos.y() < 0;
-    if (!centred) {
-        int x = Pos.x();
-        int y = Pos.y();
-        FitIntoWorkArea(x, y, form->frameGeometry().width(), form->frameGeometry().height());
-        form->move(x, y);
-    }
-    // Widening comes after the fitting, which sees the narrower form.
-    form->applyTitle(Title);
-    if (centred) {
-        const QRect area = TargetWorkArea(DefaultMonitor);
-        if (!area.isEmpty())
-            form->move(area.left() + (area.width() - form->width()) / 2,
-                       area.top() + (area.height() - form->height()) / 2);
-    }
-    if (TimeOut <= 0)
-        return form->exec();
-    form->setModal(false);
-    return RunTimed(*form, TimeOut);
+    TMessageForm form(Msg, DlgType, Buttons, DefaultButton);
+    return ShowForm(form, Title, Pos, TimeOut, DefaultMonitor);
 }
 
 int ShowMessageDialog(const QString& Title, const QString& Msg, TMsgDlgType DlgType,
@@ -380,6 +433,24 @@ int ErrorDialogAt(QPoint Pos, const QString& Title, const QString& Msg, TDefault
 int ErrorDialog(const QString& Msg, TDefaultMonitor DefaultMonitor)
 {
     return ErrorDialogAt(DefaultDialogPos, QString(), Msg, DefaultMonitor);
+}
+
+int ListDialog(const QString& Title, const QString& Msg, const QStringList& Lines, TMsgDlgType DlgType,
+               TDefaultMonitor DefaultMonitor)
+{
+    QString text = Msg;
+    for (const QString& line : Lines.mid(0, kListDialogLines))
+        text += QStringLiteral("\r\n") + line;
+    if (Lines.size() > kListDialogLines)
+        text += QStringLiteral("\r\n\u2026");
+    ShownDialog record = RecordOf(Title, text, DlgType, mbOKOnly, mbOK);
+    record.details.insert(QStringLiteral("lines"), Lines);
+    if (auto answer = DialogAnswers::take(record, mrCancel))
+        return answer->toInt();
+
+    TMessageForm form(text, DlgType, mbOKOnly, mbOK);
+    form.addDetails(Lines);
+    return ShowForm(form, Title, DefaultDialogPos, 0, DefaultMonitor);
 }
 
 } // namespace vexelto

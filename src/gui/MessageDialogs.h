@@ -5,11 +5,15 @@
 #include <QDialog>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
+class QPlainTextEdit;
+class QPushButton;
 
 namespace vexelto {
 
@@ -53,6 +57,13 @@ QRect TargetWorkArea(TDefaultMonitor monitor, const MonitorSource& monitors = Cu
 // A dialog frame with a title and a close button only, above other windows.
 Qt::WindowFlags DialogWindowFlags();
 
+// The placement rule of every dialog: Pos (-1, -1) centres the window in the
+// work area of the target monitor, any other point is its top-left corner;
+// then FitIntoWorkArea keeps it inside the work area, so a window larger
+// than the area starts 20 pixels inside its top-left corner, never beyond.
+// Uses the window's outer size.
+void PlaceDialog(QWidget& window, QPoint Pos, TDefaultMonitor DefaultMonitor);
+
 // Caption and result of a button, and the button Escape presses in a set
 // (-1 when the set has none of Cancel, No and OK).
 QString MsgDlgButtonCaption(TMsgDlgBtn button);
@@ -72,6 +83,11 @@ public:
     QAbstractButton* button(TMsgDlgBtn button) const { return buttons_[button]; }
     // Widens the client area to fit the title as well (title width + 50).
     void applyTitle(const QString& title);
+    // Adds a "Show details" button that opens a scrollable, selectable area
+    // below the buttons holding these lines.
+    void addDetails(const QStringList& lines);
+    QPlainTextEdit* details() const { return details_; }
+    QPushButton* detailsButton() const { return detailsButton_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -80,8 +96,13 @@ public slots:
     void reject() override;  // title-bar close: result 2
 
 private:
+    void showDetails(bool shown);
+
     QAbstractButton* buttons_[MsgDlgButtonCount] = {};
     int escapeButton_ = -1;
+    QHBoxLayout* buttonRow_ = nullptr;
+    QPlainTextEdit* details_ = nullptr;
+    QPushButton* detailsButton_ = nullptr;
 };
 
 // Shows a message and returns the result of the pressed button. DefaultButton
@@ -109,5 +130,15 @@ int InfoDialog(const QString& Msg, TDefaultMonitor DefaultMonitor = dmActiveForm
 int ErrorDialogAt(QPoint Pos, const QString& Title, const QString& Msg,
                   TDefaultMonitor DefaultMonitor = dmActiveForm);
 int ErrorDialog(const QString& Msg, TDefaultMonitor DefaultMonitor = dmActiveForm);
+
+// A message about a list (files not converted, say) of any length: the
+// message, then the first kListDialogLines lines of the list (and "…" when
+// there are more), with the whole list behind "Show details" in a
+// scrollable area that can be selected and copied. The dialog keeps a
+// normal size however long the list. Seam: recorded as a "message" whose
+// text is the message as shown and whose details["lines"] is the list.
+int ListDialog(const QString& Title, const QString& Msg, const QStringList& Lines, TMsgDlgType DlgType,
+               TDefaultMonitor DefaultMonitor = dmActiveForm);
+constexpr int kListDialogLines = 5;
 
 } // namespace vexelto

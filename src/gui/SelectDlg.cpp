@@ -160,25 +160,12 @@ int LineCount(const QString& Text)
     return 1 + int(Text.count(kLineBreak));
 }
 
-void CentreInWorkArea(QWidget& Window, TDefaultMonitor Monitor)
-{
-    const QRect area = TargetWorkArea(Monitor);
-    if (area.isEmpty())
-        return;
-    const QSize size = Window.frameGeometry().size();
-    Window.move(area.left() + (area.width() - size.width()) / 2,
-                area.top() + (area.height() - size.height()) / 2);
-}
-
 bool PositionDialog(QWidget& Dialog, QPoint Pos, bool Above)
 {
     if (Pos.x() < 0 || Pos.y() < 0)
         return true;
-    const QSize size = Dialog.frameGeometry().size();
-    int x = Pos.x();
-    int y = Above ? Pos.y() - size.height() : Pos.y();
-    FitIntoWorkArea(x, y, size.width(), size.height());
-    Dialog.move(x, y);
+    const int y = Above ? Pos.y() - Dialog.frameGeometry().height() : Pos.y();
+    PlaceDialog(Dialog, QPoint(Pos.x(), y), dmActiveForm);
     return false;
 }
 
@@ -245,7 +232,7 @@ int TSelectDialog::Execute(QPoint APos, const QString& ATitle, const QString& AC
     LayOut(ACaption, DlgType, ACaptionFormat, AButtons, AOption, ButtonWidth, PreSelection,
            DefaultButton, workArea);
     if (centred)
-        CentreInWorkArea(*this, dmActiveForm);
+        PlaceDialog(*this, QPoint(-1, -1), dmActiveForm);
     Selection = -1;
     exec();
     const bool ticked = !cbOption->isHidden() && cbOption->isChecked();

@@ -35,9 +35,6 @@ int LineCount(const QString& Text);
 // window's monitor when shown: then nothing is moved and the result is true.
 bool PositionDialog(QWidget& Dialog, QPoint Pos, bool Above);
 
-// Moves a window to the middle of the work area of the given target monitor.
-void CentreInWorkArea(QWidget& Window, TDefaultMonitor Monitor = dmActiveForm);
-
 // A dialog offering free buttons, always followed by Cancel, optionally with
 // a check box. It lays itself out from the buttons, the text and the monitor's
 // pixel density each time it is executed.

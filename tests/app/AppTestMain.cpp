@@ -2,6 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// An exception that reached Qt's event dispatch unwound through Qt's own
+// frames: a handler of ours failed to catch it. That fails the running test.
+void FailOnExceptionAtDispatch(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg && message == QLatin1String(vexelto::kExceptionAtDispatch))
+        ADD_FAILURE() << "an exception left a handler and crossed Qt's frames";
+    g_previousHandler(type, context, message);
+}
+
+} // namespace
+
 // This suite runs under the program's own application object, so its event
 // dispatch boundary is the one under test.
 int main(int argc, char** argv)
@@ -9,6 +26,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     vexelto::VexeltoApplication app(argc, argv);
+    g_previousHandler = qInstallMessageHandler(FailOnExceptionAtDispatch);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,133 +1,4 @@
-#include "app/VexeltoMain.h"
-
-#include "engine/RunTexts.h"
-#include "gui/DialogAnswers.h"
-#include "gui/MessageDialogs.h"
-#include "gui/ScreenMonitors.h"
-#include "support/IniFile.h"
-
-#include "common/TempDir.h"
-#include "common/TestImages.h"
-
-#include <gtest/gtest.h>
-
-#include <QComboBox>
-#include <QDir>
-#include <QGroupBox>
-#include <QImage>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSignalSpy>
-#include <QTest>
-#include <QToolButton>
-
-using namespace vexelto;
-
-namespace {
-
-// Each test gets its own settings folder and home, and answers for every dialog.
-class MainWindow : public ::testing::Test {
-protected:
-    TempDir dir;
-    ScopedEnv config{"XDG_CONFIG_HOME", dir.mkdir("config").toLocal8Bit()};
-    ScopedEnv home{"HOME", dir.mkdir("home").toLocal8Bit()};
-    ScopedDialogAnswers answers;
-
-    // A window as the program opens it: created, shown, preview done.
-    std::unique_ptr<TMainForm> Open()
-    {
-        auto form = std::make_unique<TMainForm>();
-        form->show();
-        WaitForPreview(*form);
-        return form;
-    }
-
-    static void WaitForPreview(TMainForm& form)
-    {
-        QSignalSpy ready(&form, &TMainForm::previewReady);
-        if (form.isPreviewPending()) {
-            ASSERT_TRUE(ready.wait(10000)) << "preview never came";
-        }
-    }
-
-    static RunCounts WaitForRun(TMainForm& form)
-    {
-        QSignalSpy finished(&form, &TMainForm::runFinished);
-        if (form.isRunning()) {
-            EXPECT_TRUE(finished.wait(60000)) << "run never ended";
-        }
-        return finished.isEmpty() ? RunCounts{} : finished.first().first().value<RunCounts>();
-    }
-
-    // PNG files of a solid colour, in a folder of the test.
-    QString WritePngs(const QString& folder, const QStringList& names, QSize size = {24, 16},
-                      QColor color = Qt::red)
-    {
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(color);
-        for (const QString& name : names)
-            dir.write(folder + u'/' + name, PngBytes(image));
-        return AppendSlash(dir.file(folder));
-    }
-
-    static QString AppendSlash(const QString& path) { return path.endsWith(u'/') ? path : path + u'/'; }
-
-    static QStringList Items(const QComboBox* box)
-    {
-        QStringList items;
-        for (int i = 0; i < box->count(); ++i)
-            items << box->itemText(i);
-        return items;
-    }
-
-    static QStringList Numbered(const QString& stem, int count)
-    {
-        QStringList names;
-        for (int i = 0; i < count; ++i)
-            names << stem + QString::number(i).rightJustified(3, u'0') + QStringLiteral(".png");
-        return names;
-    }
-
-    // Converts every PNG of folder into folder itself.
-    static void StartRunOver(TMainForm& form, const QString& folder)
-    {
-        form.edtImgDir->setEditText(folder);
-        form.edtBmpDir->setEditText(folder);
-        form.edtImgFiles->setEditText("*.png");
-        QTest::mouseClick(form.bbConvert, Qt::LeftButton);
-    }
-
-    static int BitCount(const QString& bmp)
-    {
-        QFile file(bmp);
-        if (!file.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray header = file.read(30);
-        return header.size() < 30 ? -1 : quint8(header[28]) | (quint8(header[29]) << 8);
-    }
-
-    static void WriteConfig(const QString& ini, const QList<std::pair<QString, QString>>& values)
-    {
-        TIniFile(ini).WriteStrings(QStringLiteral("Config"), values, false);
-    }
-
-    static QString IniOf() { return TMainForm().Ininame; }
-
-    static quint32 Crc32(const QByteArray& bytes)
-    {
-        quint32 crc = 0xFFFFFFFFu;
-        for (const char byte : bytes) {
-            crc ^= quint8(byte);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        return ~crc;
-    }
-};
-
-} // namespace
+#include "MainWindowFixture.h"
 
 TEST_F(MainWindow, FirstStartShowsTheDesignedDefaults)
 {
@@ -149,6 +20,7 @@ TEST_F(MainWindow, FirstStartShowsTheDesignedDefaults)
 TEST_F(MainWindow, SettingsAreWrittenOnCloseAndReadBack)
 {
     const QString folder = WritePngs("art", {"a.png"});
+    QSize size;
     {
         auto form = Open();
         form->edtImgDir->setEditText(folder);
@@ -158,13 +30,21 @@ TEST_F(MainWindow, SettingsAreWrittenOnCloseAndReadBack)
         QTest::mouseClick(form->rb32Bit, Qt::LeftButton);
         form->resize(form->width() + 40, form->height() + 30);
         form->move(120, 90);
+        size = form->size();
         EXPECT_TRUE(form->close());
     }
     const TIniFile ini(IniOf());
     EXPECT_EQ(ini.ReadInteger("Config", "PixelFormat", 0), 7);
     EXPECT_EQ(ini.ReadInteger("Config", "BackgroundColor", 0), 0x302010); // 0x00BBGGRR
+    // The client area's size, and where the window stood.
+    EXPECT_EQ(ini.ReadInteger("Config", "Left", 0), 120);
+    EXPECT_EQ(ini.ReadInteger("Config", "Top", 0), 90);
+    EXPECT_EQ(ini.ReadInteger("Config", "Width", 0), size.width());
+    EXPECT_EQ(ini.ReadInteger("Config", "Height", 0), size.height());
 
     auto again = Open();
+    EXPECT_EQ(again->pos(), QPoint(120, 90));
+    EXPECT_EQ(again->size(), size);
     EXPECT_TRUE(again->rb32Bit->isChecked());
     EXPECT_EQ(again->paImage->palette().color(QPalette::Window), QColor(0x10, 0x20, 0x30));
     EXPECT_EQ(again->edtImgDir->currentText(), folder);
@@ -320,25 +200,26 @@ TEST_F(MainWindow, PreviewStretchesTheImageToASquareOverTheBackground)
     EXPECT_EQ(at(175, 5), QColor(0x80, 0x80, 0x80)) << "beside the square the background shows";
 }
 
-TEST_F(MainWindow, UndecodableFirstFileEmptiesThePreviewAndIsReportedOnce)
+TEST_F(MainWindow, APictureThatCannotBeShownSaysWhyInThePreviewsPlace)
 {
     dir.write("bad/bad.png", "not a png at all");
-    // A header that promises 20000 x 20000 pixels: refused before decoding.
-    QByteArray huge = PngBytes(QImage(1, 1, QImage::Format_RGB32));
-    for (int offset : {16, 20}) {
-        huge[offset + 2] = char(20000 >> 8);
-        huge[offset + 3] = char(20000 & 0xFF);
-    }
-    const quint32 crc = Crc32(huge.mid(12, 17));
+    // A header that promises 3,000,000 x 1 pixels: too wide for the
+    // preview's memory, refused before decoding, and no error of the file.
+    QByteArray wide = PngBytes(QImage(1, 1, QImage::Format_RGB32));
+    const quint32 width = 3000000;
     for (int i = 0; i < 4; ++i)
-        huge[29 + i] = char(crc >> (24 - 8 * i));
-    dir.write("huge/huge.png", huge);
+        wide[16 + i] = char(width >> (24 - 8 * i));
+    const quint32 crc = Crc32(wide.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        wide[29 + i] = char(crc >> (24 - 8 * i));
+    dir.write("wide/wide.png", wide);
 
     const struct {
         const char* folder;
         const char* name;
         const char* reason;
-    } cases[] = {{"bad", "bad.png", "not a PNG file"}, {"huge", "huge.png", "too large"}};
+        int errorMessages;
+    } cases[] = {{"bad", "bad.png", "Not a PNG file", 1}, {"wide", "wide.png", "too wide to preview", 0}};
     auto form = Open();
     form->edtImgFiles->setEditText("*.png");
     for (const auto& c : cases) {
@@ -349,12 +230,12 @@ TEST_F(MainWindow, UndecodableFirstFileEmptiesThePreviewAndIsReportedOnce)
             WaitForPreview(*form);
         }
         EXPECT_TRUE(form->FImage.isNull());
-        EXPECT_TRUE(form->laSample->text().contains(c.name)) << form->laSample->text().toStdString();
-        EXPECT_TRUE(form->laSample->text().contains(c.reason)) << form->laSample->text().toStdString();
+        EXPECT_EQ(form->laSample->text(), QStringLiteral("Sample: ") + c.name);
+        EXPECT_TRUE(form->PaintBox->message().contains(c.reason)) << form->PaintBox->message().toStdString();
         int errors = 0;
         for (const ShownDialog& shown : DialogAnswers::shown())
-            errors += shown.type == 1 && shown.text.contains(c.name);
-        EXPECT_EQ(errors, 1);
+            errors += shown.type == mtError && shown.text.contains(c.name);
+        EXPECT_EQ(errors, c.errorMessages) << "the file's error is reported once, not at every refresh";
     }
 }
 
@@ -466,7 +347,7 @@ TEST_F(MainWindow, RunShowsProgressAndStopEndsItBetweenFiles)
     const QString folder = WritePngs("art", Numbered("p", 60), {300, 200});
     auto form = Open();
     StartRunOver(*form, folder);
-    ASSERT_TRUE(form->isRunning());
+    WaitUntilConverting(*form);
     EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("Converting:"));
     EXPECT_EQ(form->bbConvert->text(), QStringLiteral("Stop"));
     EXPECT_FALSE(form->gbSettings->isEnabled());
@@ -495,7 +376,7 @@ TEST_F(MainWindow, ClosingDuringARunFinishesTheFilesInWorkThenSaves)
     const QString folder = WritePngs("art", Numbered("p", 60), {300, 200});
     auto form = Open();
     StartRunOver(*form, folder);
-    ASSERT_TRUE(form->isRunning());
+    WaitUntilConverting(*form);
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
     const RunCounts counts = WaitForRun(*form);

@@ -21,9 +21,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace vexelto;
@@ -602,6 +602,26 @@ TEST_F(Run, MessagesAreInTheUsersLanguage)
                                          src.file("b.png") + tooLarge,
                                          out.file("c.bmp") + ": Datei kann nicht geschrieben werden: "
                                                              "Kein Speicherplatz mehr auf dem Gerät"}));
+}
+
+// The window asks its question on its own thread and lists the files on
+// another one.
+TEST_F(Run, TheTargetIsSettledFirstAndTheListMadeOnAnotherThread)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", TestPng(2));
+    settings.bmpFolder = out.file("new");
+    ConversionRun run(settings);
+    int asked = 0;
+    run.setConfirmCreate([&](const QString&, const QString&) { return ++asked > 0; });
+    EXPECT_THROW(run.collectFiles(), std::logic_error) << "no list before the target";
+    ASSERT_EQ(run.prepareTarget(), ConversionRun::Preparation::Ready);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(run.files().isEmpty());
+    std::thread([&run] { run.collectFiles(); }).join();
+    EXPECT_EQ(run.files(), (QStringList{src.file("a.png"), src.file("b.png")}));
+    EXPECT_EQ(run.exec().written, 2);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(NativePath, PathsAreMadeAbsoluteAndCleanedAsBytes)

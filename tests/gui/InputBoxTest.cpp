@@ -2,6 +2,7 @@
 
 #include "DialogDriver.h"
 #include "gui/DialogAnswers.h"
+#include "gui/ScreenMonitors.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,31 @@ TEST(InputQueryTest, ReturnsWhatIsTypedOrNothingOnEscape)
     EXPECT_FALSE(InputQuery("Caption", "Prompt", value));
     EXPECT_EQ(value, QStringLiteral("typed"));
     EXPECT_EQ(testing::LiveTopLevels<QInputDialog>(), 0);
+}
+
+TEST(InputQueryTest, IsAsWideAsItsCaptionWithinTheWorkArea)
+{
+    const FixedMonitorSource monitor({{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 728)}});
+    ScopedMonitorSource scoped(monitor);
+    const QRect workArea(0, 0, 1024, 728);
+    const QString path = QStringLiteral("/tmp/home/pictures/holiday 2026/scanned pages/big");
+    const QString endless(400, QLatin1Char('W'));
+    for (const QString& caption : {path, endless}) {
+        bool checked = false;
+        testing::OnNextModal([&](QWidget* dialog) {
+            QFont bold = dialog->font();
+            bold.setBold(true);
+            const int captionWidth = QFontMetrics(bold).horizontalAdvance(caption);
+            EXPECT_GE(dialog->width(), qMin(captionWidth, workArea.width() - 40));
+            EXPECT_TRUE(workArea.contains(dialog->frameGeometry())) << dialog->width();
+            EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            checked = true;
+            testing::PressKey(dialog, Qt::Key_Escape);
+        });
+        QString value;
+        EXPECT_FALSE(InputQuery(caption, "New subdirectory:", value));
+        EXPECT_TRUE(checked);
+    }
 }
 
 } // namespace

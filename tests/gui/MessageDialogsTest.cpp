@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
@@ -355,6 +357,49 @@ TEST_F(MessagePlacementTest, WideningComesAfterTheFitting)
     const QRect widened = ShownGeometry(title, QPoint(1000, 100));
     EXPECT_EQ(widened.left(), plain.left());
     EXPECT_GT(widened.width(), plain.width());
+}
+
+TEST_F(MessagePlacementTest, AWindowLargerThanTheWorkAreaStartsInsideIt)
+{
+    QWidget window;
+    window.resize(1500, 1000);
+    PlaceDialog(window, QPoint(-1, -1), dmActiveForm);
+    EXPECT_EQ(window.pos(), QPoint(20, 20));
+    PlaceDialog(window, QPoint(1500, 10), dmActiveForm); // on the second monitor
+    EXPECT_EQ(window.pos(), QPoint(1024 + 20, 30 + 20));
+}
+
+TEST_F(MessagePlacementTest, AListOfThousandsOfLinesKeepsTheDialogOfNormalSize)
+{
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("/data/pictures/e%1.png: the file holds no image").arg(i, 4, 10, QLatin1Char('0'));
+    const QRect workArea(0, 0, 1024, 728);
+    bool checked = false;
+    OnNextModal([&](QWidget* dialog) {
+        EXPECT_TRUE(workArea.contains(dialog->frameGeometry())) << dialog->height();
+        EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        const QStringList shown = dialog->findChild<QLabel*>("Message")->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(shown.size(), 1 + kListDialogLines + 1);
+        EXPECT_EQ(shown[1], lines[0]);
+        EXPECT_EQ(shown.last(), QStringLiteral("\u2026"));
+
+        auto* details = dialog->findChild<QPlainTextEdit*>("Details");
+        ASSERT_NE(details, nullptr);
+        EXPECT_FALSE(details->isVisible());
+        dialog->findChild<QAbstractButton*>("ShowDetails")->click();
+        EXPECT_TRUE(details->isVisible());
+        EXPECT_EQ(details->blockCount(), 3000);
+        EXPECT_TRUE(workArea.contains(dialog->frameGeometry())) << dialog->height();
+        // Every line can be copied out.
+        details->selectAll();
+        details->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().split(QLatin1Char('\n')), lines);
+        checked = true;
+        dialog->findChild<QAbstractButton*>("OK")->click();
+    });
+    EXPECT_EQ(ListDialog("Vexelto", "3,000 images were not converted:", lines, mtWarning), mrOk);
+    EXPECT_TRUE(checked);
 }
 
 TEST(TimedMessageDialog, ClosesItselfWithOneWhileEventsKeepFlowing)
