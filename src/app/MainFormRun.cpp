@@ -154,7 +154,7 @@ void TMainForm::StopListing()
     SetRunControlsEnabled(true);
     RunCounts counts;
     counts.cancelled = true;
-    lblStatusHeader->setText(FinishedText(counts));
+    lblStatusHeader->setText(FinishedText(counts, CountText(counts.written)));
     lblStatus->setText(_("Stopped: the remaining images were not converted."));
     lblStatus->setToolTip(QString());
     emit runFinished(counts);
@@ -191,10 +191,10 @@ void TMainForm::RunEnded(const RunCounts& counts)
     if (counts.stoppedOnError) {
         // The header keeps "Converting:" and the line the failing file.
     } else if (counts.cancelled) {
-        lblStatusHeader->setText(FinishedText(counts));
+        lblStatusHeader->setText(FinishedText(counts, CountText(counts.written)));
         lblStatus->setText(_("Stopped: the remaining images were not converted."));
     } else {
-        lblStatusHeader->setText(FinishedText(counts));
+        lblStatusHeader->setText(FinishedText(counts, CountText(counts.written)));
         if (!counts.wroteItsOnlyFile())
             lblStatus->clear();
     }

@@ -76,11 +76,12 @@ QString OwnerNotKeptText(const QString& output)
     return _("%1: written, but the old file's owner and group could not be kept").arg(output);
 }
 
-QString FinishedText(const RunCounts& counts)
+QString FinishedText(const RunCounts& counts, const QString& writtenCount)
 {
     if (counts.wroteItsOnlyFile())
         return _("Converted:");
-    return FillPlaceholder(_("%u images converted!"), QStringLiteral("%u"), QString::number(counts.written));
+    return FillPlaceholder(_("%u images converted!"), QStringLiteral("%u"),
+                           writtenCount.isEmpty() ? QString::number(counts.written) : writtenCount);
 }
 
 } // namespace vexelto

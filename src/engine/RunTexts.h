@@ -18,7 +18,9 @@ QString ConvertingText();
 QString NoMatchingImagesText();
 // "Converted:" after a run that wrote its only file, else "%u images converted!"
 // with the number of files written.
-QString FinishedText(const RunCounts& counts);
+// The count is plain digits (for scripts that read the CLI's output), or
+// writtenCount when given (the window writes it the language's way: 3.000).
+QString FinishedText(const RunCounts& counts, const QString& writtenCount = QString());
 
 // Why a file of the run is not written: its BMP file output would replace the
 // one made from an earlier source of the run, or a source of the run itself.

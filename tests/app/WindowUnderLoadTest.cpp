@@ -13,6 +13,8 @@
 #include <QFileSystemModel>
 #include <QListView>
 
+#include <zlib.h>
+
 namespace {
 
 // 2 bits a pixel: black, white, red.
@@ -197,6 +199,39 @@ TEST_F(MainWindow, TheWindowIsGermanThroughout)
     const QString shown = DialogAnswers::lastShown().text;
     EXPECT_TRUE(shown.startsWith(QStringLiteral("1.200 Bilder wurden nicht konvertiert:\r\n"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("e00000.png: die Datei enthält kein Bild"))) << shown.toStdString();
+}
+
+// A PNG whose header claims width x height pixels, with no image data after it.
+QByteArray PngHeaderOnly(std::uint32_t width, std::uint32_t height)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.append(char(v >> shift));
+    png.append("\x08\x02\0\0\0", 5); // 8-bit RGB
+    const auto crc = ::crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char(crc >> shift));
+    return png;
+}
+
+// In German, what goes wrong in a run is told in German: a damaged picture,
+// and one too large for a BMP file.
+TEST_F(MainWindow, WhatGoesWrongInARunIsToldInTheUsersLanguage)
+{
+    ScopedLanguage german("de");
+    dir.write("bad/a.png", "this is not a PNG file");
+    dir.write("large/l.png", PngHeaderOnly(40000, 40000));
+    auto form = Open();
+    StartRunOver(*form, dir.file("bad"));
+    EXPECT_EQ(WaitForRun(*form).failed, 1);
+    EXPECT_TRUE(DialogAnswers::lastShown().text.contains(dir.file("bad/a.png") + ": keine PNG-Datei"))
+        << DialogAnswers::lastShown().text.toStdString();
+    StartRunOver(*form, dir.file("large"));
+    EXPECT_EQ(WaitForRun(*form).failed, 1);
+    EXPECT_TRUE(DialogAnswers::lastShown().text.contains(
+        dir.file("large/l.png") + ": Bild zu groß für eine BMP-Datei (40000 x 40000 Pixel)"))
+        << DialogAnswers::lastShown().text.toStdString();
 }
 
 // The chooser's own dialog, shown for real: no answers are queued.
