@@ -27,7 +27,7 @@ mode_t ModeOf(const QString& path)
 }
 
 // The Path line of an info file, and whether its date line has the form the
-// specification gives.
+// freedesktop.org trash rules give.
 QString InfoPath(const std::string& infoFile)
 {
     std::ifstream file(infoFile, std::ios::binary);
