@@ -4,6 +4,7 @@
 #include "imaging/Composite.h"
 #include "imaging/Palette.h"
 #include "imaging/PngReader.h"
+#include "imaging/Saturating.h"
 
 #include <algorithm>
 #include <array>
@@ -41,30 +42,15 @@ std::string ImagingError::Fill(const std::string& defect, const std::vector<std:
     return text;
 }
 
+using detail::MiB;
+using detail::SatAdd;
+using detail::SatMul;
+
 namespace {
-
-constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t SatAdd(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t r = 0;
-    return __builtin_add_overflow(a, b, &r) ? kMaxU64 : r;
-}
-
-std::uint64_t SatMul(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t r = 0;
-    return __builtin_mul_overflow(a, b, &r) ? kMaxU64 : r;
-}
 
 std::uint64_t BitmapBytes(std::uint32_t width, std::uint32_t height)
 {
     return SatMul(SatMul(width, height), 3);
-}
-
-std::string MiB(std::uint64_t bytes)
-{
-    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
 }
 
 void CheckMemory(const PngReader& reader, std::uint64_t needed, const ConvertOptions& options)

@@ -2,6 +2,7 @@
 
 #include "imaging/Composite.h"
 #include "imaging/PngReader.h"
+#include "imaging/Saturating.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,26 +14,11 @@ namespace vexelto::imaging {
 using detail::DecodedRow;
 using detail::PngReader;
 
+using detail::MiB;
+using detail::SatAdd;
+using detail::SatMul;
+
 namespace {
-
-constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t SatAdd(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t r = 0;
-    return __builtin_add_overflow(a, b, &r) ? kMaxU64 : r;
-}
-
-std::uint64_t SatMul(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t r = 0;
-    return __builtin_mul_overflow(a, b, &r) ? kMaxU64 : r;
-}
-
-std::string MiB(std::uint64_t bytes)
-{
-    return std::to_string(bytes / (1 << 20) + (bytes % (1 << 20) != 0)) + " MiB";
-}
 
 // Source positions 0 … n−1 fall into count bins, position p into bin
 // p · count / n; bin i starts at starts[i] and ends before starts[i + 1].
