@@ -92,7 +92,7 @@ JobOutcome ConvertForRun(const std::string& source, const std::string& output, c
         return Skipped(*reason);
     JobOutcome outcome;
     try {
-        auto file = std::make_unique<StagedFile>(output);
+        auto file = std::make_shared<StagedFile>(output);
         StagedBmp destination(*file);
         imaging::ConvertPngFile(source, options, destination);
         file->startWriteBack();

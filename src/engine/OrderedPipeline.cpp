@@ -18,12 +18,13 @@ constexpr std::chrono::milliseconds cancelPoll{50};
 } // namespace
 
 OrderedPipeline::OrderedPipeline(std::size_t count, unsigned workers, std::uint64_t budget,
-                                 Estimate estimate, Work work, const std::atomic<bool>& cancel)
+                                 Estimate estimate, Work work, const std::atomic<bool>& cancel,
+                                 unsigned lookaheadPerWorker)
     : m_count(count), m_budget(budget), m_estimate(std::move(estimate)), m_work(std::move(work)),
-      m_cancel(cancel), m_held(count, 0), m_outcomes(count)
+      m_cancel(cancel), m_lookaheadPerWorker(std::max(lookaheadPerWorker, 1u)), m_held(count, 0), m_outcomes(count)
 {
     const std::size_t threads = std::min<std::size_t>(std::max(workers, 1u), std::max<std::size_t>(count, 1));
-    m_lookahead = 2 * threads;
+    m_lookahead = m_lookaheadPerWorker * threads;
     m_threads.reserve(threads);
     for (std::size_t t = 0; t < threads; ++t) {
         try {
@@ -37,7 +38,7 @@ OrderedPipeline::OrderedPipeline(std::size_t count, unsigned workers, std::uint6
         }
     }
     std::lock_guard lock(m_mutex);
-    m_lookahead = 2 * m_threads.size();
+    m_lookahead = m_lookaheadPerWorker * m_threads.size();
 }
 
 OrderedPipeline::~OrderedPipeline()

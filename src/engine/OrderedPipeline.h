@@ -22,7 +22,7 @@ namespace vexelto {
 struct JobOutcome {
     enum class Kind { Ready, Skipped, Failed };
     Kind kind = Kind::Failed;
-    std::unique_ptr<StagedFile> file; // Ready: the finished file, not yet in place
+    std::shared_ptr<StagedFile> file; // Ready: the finished file, not yet in place
     std::uint64_t heldBytes = 0;      // memory the outcome holds until it is released
     int reason = 0;                   // Skipped: the caller's reason code
     QString message;                  // Failed: text naming the file and the defect
@@ -34,8 +34,8 @@ struct JobOutcome {
 // caller releases them after it has used the outcome. Reservations are granted
 // in index order, and a job may always start when nothing else is held, so the
 // next outcome the caller waits for can never be starved by later ones. Jobs
-// also run at most two per worker ahead of the caller, so a slow caller (a slow
-// disk) does not make finished files pile up to the whole budget. Whatever a
+// also run at most a few per worker ahead of the caller, so a slow caller (a
+// slow disk) does not make finished files pile up to the whole budget. Whatever a
 // job throws becomes its Failed outcome.
 class OrderedPipeline {
 public:
@@ -44,9 +44,10 @@ public:
 
     // cancel is polled while waiting, so it may be set from a signal handler.
     // Runs on as many of the workers as the system grants; throws
-    // std::system_error when it grants not even one thread.
+    // std::system_error when it grants not even one thread. Jobs run at most
+    // lookaheadPerWorker per worker ahead of the caller (at least one).
     OrderedPipeline(std::size_t count, unsigned workers, std::uint64_t budget, Estimate estimate,
-                    Work work, const std::atomic<bool>& cancel);
+                    Work work, const std::atomic<bool>& cancel, unsigned lookaheadPerWorker = 2);
     ~OrderedPipeline();
     OrderedPipeline(const OrderedPipeline&) = delete;
     OrderedPipeline& operator=(const OrderedPipeline&) = delete;
@@ -83,6 +84,7 @@ private:
     std::size_t m_reserveTurn = 0;
     std::size_t m_nextTake = 0;
     bool m_awaitingRelease = false;
+    const std::size_t m_lookaheadPerWorker;
     std::size_t m_lookahead = 1;
     std::uint64_t m_reserved = 0;
     std::uint64_t m_peak = 0;

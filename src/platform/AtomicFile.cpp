@@ -47,15 +47,19 @@ std::string RandomSuffix()
     return suffix;
 }
 
-// The process umask without changing it (umask() would race other threads).
+// The process umask without changing it (umask() would race other threads);
+// read once, as nothing here changes it.
 mode_t CurrentUmask()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
-    return 022;
+    static const mode_t umask = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("Umask:", 0) == 0)
+                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+        return mode_t{022};
+    }();
+    return umask;
 }
 
 // The system call, unless a test made this step fail (see FileFaults.h).
@@ -223,6 +227,16 @@ void StagedFile::startWriteBack()
     ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+void StagedFile::syncData()
+{
+    std::call_once(m_synced, [this] {
+        // Some file systems cannot sync at all: not a failure to write.
+        if (Step(FileStep::Sync, m_path, [&] { return ::fdatasync(m_fd); }) != 0 && errno != EINVAL
+            && errno != ENOTSUP)
+            m_syncError = errno;
+    });
+}
+
 StagedFile::Replaced StagedFile::commit()
 {
     if (m_fd < 0)
@@ -250,10 +264,11 @@ StagedFile::Replaced StagedFile::commit()
     if (::fchmod(m_fd, mode) != 0)
         error = errno;
     // The data is on disk before the rename makes it the target, so a crash
-    // leaves the old file or the new one, never a torn one. Some file systems
-    // cannot sync at all: not a failure to write.
-    else if (Step(FileStep::Sync, m_path, [&] { return ::fdatasync(m_fd); }) != 0 && errno != EINVAL && errno != ENOTSUP)
-        error = errno;
+    // leaves the old file or the new one, never a torn one.
+    if (error == 0) {
+        syncData();
+        error = m_syncError;
+    }
     if (::close(m_fd) != 0 && error == 0)
         error = errno;
     m_fd = -1;

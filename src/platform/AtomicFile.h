@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -50,14 +51,17 @@ public:
     // Starts writing the bytes to disk without waiting, so that commit()
     // finds most of them there.
     void startWriteBack();
+    // Waits until the bytes are on disk. Once per file, whoever asks first
+    // (another thread may, so that several files are synced at once); later
+    // calls and commit() wait for that one. Errors are thrown by commit().
+    void syncData();
 
     // What commit() could not keep of the file it replaced.
     struct Replaced {
         bool ownerLost = false; // the old file's owner or group could not be kept
         std::uint32_t oldOwner = 0;
     };
-    // Waits for the bytes to be on disk, then renames the file over the
-    // target. The rename itself is durable once the target's folder is
+    // syncData(), then renames the file over the target. The rename itself is durable once the target's folder is
     // synced (SyncFolder(folder())).
     Replaced commit();
 
@@ -74,6 +78,8 @@ private:
     std::string m_tempName;
     int m_folderFd = -1;
     int m_fd = -1;
+    std::once_flag m_synced;
+    int m_syncError = 0;
 };
 
 // Makes the files renamed into folder survive a power cut.
