@@ -35,7 +35,8 @@ std::string FoldedName(const std::string& name)
 // The file a name leads to, as one key for every path that reaches it: links
 // followed to the name they end in, then that name's folder as a file (so
 // another path or mount of the folder is the same folder) and the name itself,
-// folded where the folder ignores letter case. The file need not exist yet.
+// folded where the folder ignores letter case. The file need not exist yet,
+// nor its folder.
 // Written files are renamed into place, so two names (hard links) of one file
 // are two targets, not one.
 class TargetKeys {
@@ -48,15 +49,25 @@ public:
         } catch (const FileWriteError&) {
             return "path:" + path; // its write fails with the reason
         }
-        const std::string folder = FolderOf(target);
-        const FileStatus folderStatus = StatPath(folder);
-        if (!folderStatus.exists())
-            return "path:" + target;
+        // A folder still to be made is made in the nearest one that exists,
+        // and follows its rule for letter case.
+        std::string folder = FolderOf(target);
+        std::string name = NameOf(target);
+        FileStatus folderStatus = StatPath(folder);
+        while (!folderStatus.exists()) {
+            const std::string above = FolderOf(folder);
+            if (above == folder)
+                return "path:" + target;
+            name = NameOf(folder) + "/" + name;
+            folder = above;
+            folderStatus = StatPath(folder);
+        }
         const FileKey folderKey = KeyOf(folderStatus);
         auto known = m_caseInsensitive.find(folderKey);
         if (known == m_caseInsensitive.end())
             known = m_caseInsensitive.emplace(folderKey, IsCaseInsensitiveFolder(folder)).first;
-        const std::string name = known->second ? FoldedName(NameOf(target)) : NameOf(target);
+        if (known->second)
+            name = FoldedName(name);
         return std::to_string(folderKey.first) + ":" + std::to_string(folderKey.second) + "/" + name;
     }
 
