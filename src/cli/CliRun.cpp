@@ -126,6 +126,9 @@ std::variant<RunSettings, int> SettingsFor(const CliOptions& options)
     settings.options.memoryLimit = options.maxMemory;
     settings.jobs = options.jobs;
     settings.keepGoing = options.keepGoing;
+    settings.recursive = options.recursive;
+    settings.newerOnly = options.newer;
+    settings.dryRun = options.dryRun;
     if (!options.filesFrom.isEmpty()) {
         const auto text = ReadFileListText(options.filesFrom);
         if (!text)
@@ -141,6 +144,48 @@ std::variant<RunSettings, int> SettingsFor(const CliOptions& options)
     settings.pngFolder = pngFolder;
     settings.bmpFolder = options.bmpFolder.isEmpty() ? pngFolder : options.bmpFolder;
     return settings;
+}
+
+// Reports the folders of the tree that were not searched; true when one of
+// them could not be read, which makes the run fail.
+bool ReportPassedFolders(const ConversionRun& run)
+{
+    bool unreadable = false;
+    for (const PassedFolder& folder : run.passedFolders()) {
+        PrintError(PassedFolderText(folder));
+        unreadable |= folder.why == PassedFolder::Why::Unreadable;
+    }
+    return unreadable;
+}
+
+// A dry run: what each file would become, nothing written.
+int ReportPlan(const ConversionRun& run, const CliOptions& options, bool unreadable)
+{
+    int toWrite = 0, upToDate = 0, refused = 0;
+    const QStringList& files = run.files();
+    for (int i = 0; i < int(files.size()); ++i) {
+        const FilePlan& plan = run.plan()[std::size_t(i)];
+        switch (plan.action) {
+        case FilePlan::Action::Write:
+            ++toWrite;
+            if (!options.quiet)
+                Print(stdout, PlannedWriteText(files.at(i), run.output(i), plan) + u'\n');
+            break;
+        case FilePlan::Action::UpToDate:
+            ++upToDate;
+            break;
+        case FilePlan::Action::Refused:
+            ++refused;
+            PrintError(_("%1: skipped: %2").arg(files.at(i), run.refusal(i)));
+            break;
+        case FilePlan::Action::PassOver:
+            PrintError(_("%1: skipped: %2").arg(files.at(i), SkipReasonText(plan.skip)));
+            break;
+        }
+    }
+    if (!options.quiet)
+        Print(stdout, PlannedSummaryText(toWrite, upToDate) + u'\n');
+    return refused > 0 || unreadable ? exitFailed : exitOk;
 }
 
 int Convert(const CliOptions& options)
@@ -180,12 +225,15 @@ int Convert(const CliOptions& options)
         break;
     }
 
+    const bool unreadable = ReportPassedFolders(run);
     const QStringList& files = run.files();
     if (files.isEmpty()) {
         if (!options.quiet)
             Print(stdout, NoMatchingImagesText() + u'\n');
-        return exitOk;
+        return unreadable ? exitFailed : exitOk;
     }
+    if (options.dryRun)
+        return ReportPlan(run, options, unreadable);
 
     ProgressBar bar(!options.quiet && IsTerminal(stderr), static_cast<int>(files.size()));
     const bool listFiles = !options.quiet && !IsTerminal(stderr);
@@ -197,6 +245,7 @@ int Convert(const CliOptions& options)
     });
     auto advance = [&](int index) { bar.show(++done, files.at(index)); };
     QObject::connect(&run, &ConversionRun::converted, [&](int index, const QString&) { advance(index); });
+    QObject::connect(&run, &ConversionRun::upToDate, [&](int index) { advance(index); });
     QObject::connect(&run, &ConversionRun::skipped, [&](int index, const QString& reason) {
         bar.around([&] { PrintError(_("%1: skipped: %2").arg(files.at(index), reason)); });
         advance(index);
@@ -230,7 +279,7 @@ int Convert(const CliOptions& options)
         PrintError(_("interrupted"));
         return exitInterrupted;
     }
-    return counts.failed > 0 || counts.refused > 0 ? exitFailed : exitOk;
+    return counts.failed > 0 || counts.refused > 0 || unreadable ? exitFailed : exitOk;
 }
 
 } // namespace
