@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -50,7 +52,8 @@ int UsageError(const QString& reason)
     return exitUsage;
 }
 
-// A one-line bar on a terminal, redrawn in place.
+// A one-line bar on a terminal, redrawn in place, at most every 50 ms: a
+// run over thousands of files that are up to date must not wait for the terminal.
 class ProgressBar {
 public:
     ProgressBar(bool enabled, int total) : m_enabled(enabled), m_total(total) {}
@@ -59,6 +62,10 @@ public:
     {
         if (!m_enabled)
             return;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_drawn && now - *m_drawn < std::chrono::milliseconds(50))
+            return;
+        m_drawn = now;
         const int width = TerminalWidth(stderr);
         constexpr int barWidth = 24;
         const int filled = m_total > 0 ? barWidth * done / m_total : 0;
@@ -93,6 +100,7 @@ private:
     bool m_enabled;
     int m_total;
     QString m_line;
+    std::optional<std::chrono::steady_clock::time_point> m_drawn;
 };
 
 std::atomic<ConversionRun*> g_activeRun{nullptr};

@@ -125,25 +125,26 @@ void ConversionRun::adoptFileList(std::vector<std::string> sources, const std::v
         m_files.append(DisplayPath(m_sources[i]));
         m_outputs.push_back(OutputPathFor(m_sources[i], targets[i]));
     }
-    m_refusals = FindRefusedOutputs(m_sources, m_outputs);
+    PathStatuses statuses;
+    m_refusals = FindRefusedOutputs(m_sources, m_outputs, statuses);
     m_plan.clear();
     m_toConvert.clear();
     for (std::size_t i = 0; i < m_sources.size(); ++i) {
-        m_plan.push_back(planFor(i));
+        m_plan.push_back(planFor(i, statuses));
         if (m_plan.back().action == FilePlan::Action::Write)
             m_toConvert.push_back(i);
     }
     m_prepared = true;
 }
 
-FilePlan ConversionRun::planFor(std::size_t i) const
+FilePlan ConversionRun::planFor(std::size_t i, PathStatuses& statuses) const
 {
     FilePlan plan;
     if (!m_refusals[qsizetype(i)].isEmpty()) {
         plan.action = FilePlan::Action::Refused;
         return plan;
     }
-    const FileStatus source = StatPath(m_sources[i]);
+    const FileStatus& source = statuses.of(m_sources[i]);
     if (source.kind != FileStatus::Kind::Regular || source.size == 0) {
         plan.action = FilePlan::Action::PassOver;
         plan.skip = !source.exists() ? SkipReason::Vanished
@@ -154,7 +155,7 @@ FilePlan ConversionRun::planFor(std::size_t i) const
     // The file a write would replace: through links, as the writer goes.
     FileStatus bmp;
     try {
-        bmp = StatPath(ResolveWriteTarget(m_outputs[i]));
+        bmp = statuses.of(statuses.writeTarget(m_outputs[i]));
     } catch (const FileWriteError&) {
         plan.why = FilePlan::Why::Replaced; // a link that is not followed: the write says why
         return plan;

@@ -2,6 +2,7 @@
 
 #include "engine/ImageFileSteps.h"
 #include "engine/OrderedPipeline.h"
+#include "engine/OutputRefusals.h"
 #include "imaging/Imaging.h"
 #include "platform/FolderWalk.h"
 
@@ -154,7 +155,7 @@ signals:
 private:
     std::optional<Preparation> ensureTarget(const std::string& target);
     void adoptFileList(std::vector<std::string> sources, const std::vector<std::string>& targets);
-    FilePlan planFor(std::size_t index) const;
+    FilePlan planFor(std::size_t index, PathStatuses& statuses) const;
     void requireIdle(const char* what) const;
     void commitAll();
     void commitFiles(RunCounts& counts, int& turn);

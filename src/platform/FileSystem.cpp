@@ -158,6 +158,16 @@ FileStatus StatPath(const std::string& path)
     return StatusOf(info);
 }
 
+PathStatus StatPathAndLink(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0)
+        return {};
+    if (!S_ISLNK(info.st_mode))
+        return {StatusOf(info), false};
+    return {StatPath(path), true};
+}
+
 std::vector<std::string> ListNonFolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;

@@ -38,6 +38,14 @@ struct FileStatus {
 // FIFO or a device cannot block the caller.
 FileStatus StatPath(const std::string& path);
 
+// The same, and whether path itself is a symbolic link, in one question to
+// the system where it is not.
+struct PathStatus {
+    FileStatus followed;
+    bool isLink = false;
+};
+PathStatus StatPathAndLink(const std::string& path);
+
 // Names of the entries of folder that are not folders (links followed: a link
 // to a folder is a folder, a dangling link is left out), hidden ones included,
 // "." and ".." never, in the order the file system gives them. Empty when the
