@@ -426,6 +426,10 @@ TEST_F(Cli, RecursiveNewerAndDryRunTellWhatTheyDo)
     r = RunCli({"-r", "--newer", src.path(), target});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "0 images converted, 2 already up to date!\n");
+    // --files-from with --newer: each listed file by its own BMP file.
+    r = RunCli({"--newer", "--files-from", "-", target}, {}, {}, src.file("y.png").toUtf8());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "0 images converted, 1 already up to date!\n");
 
     // Changed after its BMP file was written (a time in the future: later than any write of this test).
     const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
