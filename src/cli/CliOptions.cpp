@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "engine/FileCollection.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
@@ -133,6 +135,17 @@ QString TakeFolders(const QStringList& folders, CliOptions& options)
     return options.pngFolder.isEmpty() ? QStringLiteral("PNG_FOLDER is empty") : QString();
 }
 
+// Why --recursive cannot be used as asked, or empty.
+QString RecursiveUsageError(const CliOptions& options)
+{
+    if (!options.filesFrom.isEmpty())
+        return QStringLiteral("--recursive cannot be used with --files-from");
+    for (const QString& item : SplitMaskList(options.masks))
+        if (!QuotedName(item) && item.contains(u'/'))
+            return QStringLiteral("with --recursive, masks match file names only: '%1' names a folder").arg(item);
+    return QString();
+}
+
 } // namespace
 
 CliParse ParseCliArguments(const QStringList& arguments)
@@ -147,6 +160,9 @@ CliParse ParseCliArguments(const QStringList& arguments)
         {QCommandLineOption("keep-going"), &CliOptions::keepGoing},
         {QCommandLineOption(QStringList{"q", "quiet"}), &CliOptions::quiet},
         {QCommandLineOption(QStringList{"0", "null"}), &CliOptions::nullSeparated},
+        {QCommandLineOption(QStringList{"r", "recursive"}), &CliOptions::recursive},
+        {QCommandLineOption("newer"), &CliOptions::newer},
+        {QCommandLineOption(QStringList{"n", "dry-run"}), &CliOptions::dryRun},
     };
     for (const auto& [option, field] : flags)
         parser.addOption(option);
@@ -178,7 +194,9 @@ CliParse ParseCliArguments(const QStringList& arguments)
         result.error = QStringLiteral("--masks cannot be used with --files-from");
     else if (options.filesFrom.isEmpty() && options.nullSeparated)
         result.error = QStringLiteral("--null needs --files-from");
-    else
+    else if (options.recursive)
+        result.error = RecursiveUsageError(options);
+    if (result.error.isEmpty())
         result.error = TakeFolders(parser.positionalArguments(), options);
     if (result.error.isEmpty())
         result.options = options;
@@ -192,7 +210,8 @@ QString CliHelpText()
         "       vexelto-cli [options] --files-from FILE BMP_FOLDER\n"
         "Converts the PNG images in PNG_FOLDER that match the masks into BMP files in\n"
         "BMP_FOLDER (default: PNG_FOLDER). \"%SubDir%\" in BMP_FOLDER stands for the last\n"
-        "component of PNG_FOLDER. Existing BMP files are overwritten.\n"
+        "component of PNG_FOLDER. Existing BMP files are overwritten (with --newer,\n"
+        "only those older than their PNG file).\n"
         "With --files-from, converts exactly the files listed in FILE into BMP_FOLDER;\n"
         "\"%SubDir%\" then stands for each file's own folder name.\n"
         "\n"
@@ -204,6 +223,14 @@ QString CliHelpText()
         "                          input), one path per line\n"
         "  -0, --null              paths in FILE end with a NUL byte, not a line break\n"
         "                          (as find -print0 writes them)\n"
+        "  -r, --recursive         search the subfolders of PNG_FOLDER too, and write\n"
+        "                          each BMP file into the same subfolder of BMP_FOLDER\n"
+        "                          (made when needed); links to folders are not\n"
+        "                          followed, other mounted file systems not entered\n"
+        "      --newer             convert only images whose BMP file is missing or\n"
+        "                          older than the PNG file\n"
+        "  -n, --dry-run           list what would be written, and why, without\n"
+        "                          writing anything or making folders\n"
         "  -b, --background COLOR  colour under transparent pixels, #RRGGBB\n"
         "                          (default: #808080)\n"
         "  -d, --depth 8|24|32     bits per pixel of the BMP files (default: 24)\n"
@@ -225,7 +252,17 @@ QString CliHelpText()
         "or a file of the run itself, is not written.\n"
         "\n"
         "Exit status: 0 all files converted or none matched, 1 a file failed or was\n"
-        "not written, or BMP_FOLDER could not be made, 2 wrong usage, 130 interrupted.\n");
+        "not written, a folder could not be read, or BMP_FOLDER could not be made,\n"
+        "2 wrong usage, 130 interrupted.\n"
+        "\n"
+        "Examples:\n"
+        "  vexelto-cli -r -y assets build/bmp\n"
+        "      converts assets/ui/icon.png into build/bmp/ui/icon.bmp, and so on for\n"
+        "      the whole tree\n"
+        "  vexelto-cli -r --newer assets build/bmp\n"
+        "      afterwards: converts only the images changed since their BMP files\n"
+        "  vexelto-cli -n -r --newer assets build/bmp\n"
+        "      lists what the run above would write, and why\n");
 }
 
 } // namespace vexelto

@@ -26,6 +26,9 @@ struct CliOptions {
     bool yes = false;
     bool keepGoing = false;
     bool quiet = false;
+    bool recursive = false; // the PNG folder's subfolders too, mirrored below the BMP folder
+    bool newer = false;     // only images whose BMP file is missing or older
+    bool dryRun = false;    // tell what would be written, write nothing
 };
 
 struct CliParse {

@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -50,7 +52,8 @@ int UsageError(const QString& reason)
     return exitUsage;
 }
 
-// A one-line bar on a terminal, redrawn in place.
+// A one-line bar on a terminal, redrawn in place, at most every 50 ms: a
+// run over thousands of files that are up to date must not wait for the terminal.
 class ProgressBar {
 public:
     ProgressBar(bool enabled, int total) : m_enabled(enabled), m_total(total) {}
@@ -59,6 +62,10 @@ public:
     {
         if (!m_enabled)
             return;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_drawn && now - *m_drawn < std::chrono::milliseconds(50))
+            return;
+        m_drawn = now;
         const int width = TerminalWidth(stderr);
         constexpr int barWidth = 24;
         const int filled = m_total > 0 ? barWidth * done / m_total : 0;
@@ -93,6 +100,7 @@ private:
     bool m_enabled;
     int m_total;
     QString m_line;
+    std::optional<std::chrono::steady_clock::time_point> m_drawn;
 };
 
 std::atomic<ConversionRun*> g_activeRun{nullptr};
@@ -126,6 +134,9 @@ std::variant<RunSettings, int> SettingsFor(const CliOptions& options)
     settings.options.memoryLimit = options.maxMemory;
     settings.jobs = options.jobs;
     settings.keepGoing = options.keepGoing;
+    settings.recursive = options.recursive;
+    settings.newerOnly = options.newer;
+    settings.dryRun = options.dryRun;
     if (!options.filesFrom.isEmpty()) {
         const auto text = ReadFileListText(options.filesFrom);
         if (!text)
@@ -141,6 +152,48 @@ std::variant<RunSettings, int> SettingsFor(const CliOptions& options)
     settings.pngFolder = pngFolder;
     settings.bmpFolder = options.bmpFolder.isEmpty() ? pngFolder : options.bmpFolder;
     return settings;
+}
+
+// Reports the folders of the tree that were not searched; true when one of
+// them could not be read, which makes the run fail.
+bool ReportPassedFolders(const ConversionRun& run)
+{
+    bool unreadable = false;
+    for (const PassedFolder& folder : run.passedFolders()) {
+        PrintError(PassedFolderText(folder));
+        unreadable |= folder.why == PassedFolder::Why::Unreadable;
+    }
+    return unreadable;
+}
+
+// A dry run: what each file would become, nothing written.
+int ReportPlan(const ConversionRun& run, const CliOptions& options, bool unreadable)
+{
+    int toWrite = 0, upToDate = 0, refused = 0;
+    const QStringList& files = run.files();
+    for (int i = 0; i < int(files.size()); ++i) {
+        const FilePlan& plan = run.plan()[std::size_t(i)];
+        switch (plan.action) {
+        case FilePlan::Action::Write:
+            ++toWrite;
+            if (!options.quiet)
+                Print(stdout, PlannedWriteText(files.at(i), run.output(i), plan) + u'\n');
+            break;
+        case FilePlan::Action::UpToDate:
+            ++upToDate;
+            break;
+        case FilePlan::Action::Refused:
+            ++refused;
+            PrintError(_("%1: skipped: %2").arg(files.at(i), run.refusal(i)));
+            break;
+        case FilePlan::Action::PassOver:
+            PrintError(_("%1: skipped: %2").arg(files.at(i), SkipReasonText(plan.skip)));
+            break;
+        }
+    }
+    if (!options.quiet)
+        Print(stdout, PlannedSummaryText(toWrite, upToDate) + u'\n');
+    return refused > 0 || unreadable ? exitFailed : exitOk;
 }
 
 int Convert(const CliOptions& options)
@@ -180,12 +233,15 @@ int Convert(const CliOptions& options)
         break;
     }
 
+    const bool unreadable = ReportPassedFolders(run);
     const QStringList& files = run.files();
     if (files.isEmpty()) {
         if (!options.quiet)
             Print(stdout, NoMatchingImagesText() + u'\n');
-        return exitOk;
+        return unreadable ? exitFailed : exitOk;
     }
+    if (options.dryRun)
+        return ReportPlan(run, options, unreadable);
 
     ProgressBar bar(!options.quiet && IsTerminal(stderr), static_cast<int>(files.size()));
     const bool listFiles = !options.quiet && !IsTerminal(stderr);
@@ -197,6 +253,7 @@ int Convert(const CliOptions& options)
     });
     auto advance = [&](int index) { bar.show(++done, files.at(index)); };
     QObject::connect(&run, &ConversionRun::converted, [&](int index, const QString&) { advance(index); });
+    QObject::connect(&run, &ConversionRun::upToDate, [&](int index) { advance(index); });
     QObject::connect(&run, &ConversionRun::skipped, [&](int index, const QString& reason) {
         bar.around([&] { PrintError(_("%1: skipped: %2").arg(files.at(index), reason)); });
         advance(index);
@@ -230,7 +287,7 @@ int Convert(const CliOptions& options)
         PrintError(_("interrupted"));
         return exitInterrupted;
     }
-    return counts.failed > 0 || counts.refused > 0 ? exitFailed : exitOk;
+    return counts.failed > 0 || counts.refused > 0 || unreadable ? exitFailed : exitOk;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -82,15 +83,29 @@ void ConversionRun::collectFiles()
         adoptFileList(std::move(m_givenSources), m_givenTargets);
         return;
     }
-    std::vector<std::string> sources = CollectFileList(m_settings.pngFolder, m_settings.maskList);
-    const std::vector<std::string> targets(sources.size(), m_nativeTarget);
-    adoptFileList(std::move(sources), targets);
+    m_passed.clear();
+    if (!m_settings.recursive) {
+        std::vector<std::string> sources = CollectFileList(m_settings.pngFolder, m_settings.maskList);
+        const std::vector<std::string> targets(sources.size(), m_nativeTarget);
+        adoptFileList(std::move(sources), targets);
+        return;
+    }
+    // The target below the PNG folder holds this program's output: searching
+    // it would make BMP files of BMP files, one level deeper at every run.
+    TreeFileList tree = CollectFileTree(m_settings.pngFolder, m_settings.maskList, m_nativeTarget);
+    std::vector<std::string> targets;
+    targets.reserve(tree.files.size());
+    for (const std::string& subfolder : tree.subfolders)
+        targets.push_back(subfolder.empty() || m_nativeTarget.ends_with('/') ? m_nativeTarget + subfolder
+                                                                             : m_nativeTarget + "/" + subfolder);
+    m_passed = std::move(tree.passed);
+    adoptFileList(std::move(tree.files), targets);
 }
 
 std::optional<ConversionRun::Preparation> ConversionRun::ensureTarget(const std::string& target)
 {
     m_target = DisplayPath(target);
-    if (!target.empty() && StatPath(target).kind == FileStatus::Kind::Folder)
+    if (!target.empty() && (m_settings.dryRun || StatPath(target).kind == FileStatus::Kind::Folder))
         return std::nullopt;
     if (!m_confirm || !m_confirm(CreateTargetQuestion(m_target), m_target))
         return Preparation::Declined;
@@ -110,8 +125,53 @@ void ConversionRun::adoptFileList(std::vector<std::string> sources, const std::v
         m_files.append(DisplayPath(m_sources[i]));
         m_outputs.push_back(OutputPathFor(m_sources[i], targets[i]));
     }
-    m_refusals = FindRefusedOutputs(m_sources, m_outputs);
+    PathStatuses statuses;
+    m_refusals = FindRefusedOutputs(m_sources, m_outputs, statuses);
+    m_plan.clear();
+    m_toConvert.clear();
+    for (std::size_t i = 0; i < m_sources.size(); ++i) {
+        m_plan.push_back(planFor(i, statuses));
+        if (m_plan.back().action == FilePlan::Action::Write)
+            m_toConvert.push_back(i);
+    }
     m_prepared = true;
+}
+
+FilePlan ConversionRun::planFor(std::size_t i, PathStatuses& statuses) const
+{
+    FilePlan plan;
+    if (!m_refusals[qsizetype(i)].isEmpty()) {
+        plan.action = FilePlan::Action::Refused;
+        return plan;
+    }
+    const FileStatus& source = statuses.of(m_sources[i]);
+    if (source.kind != FileStatus::Kind::Regular || source.size == 0) {
+        plan.action = FilePlan::Action::PassOver;
+        plan.skip = !source.exists() ? SkipReason::Vanished
+                    : source.kind != FileStatus::Kind::Regular ? SkipReason::NotRegularFile
+                                                                : SkipReason::NoImage;
+        return plan;
+    }
+    // The file a write would replace: through links, as the writer goes.
+    FileStatus bmp;
+    try {
+        bmp = statuses.of(statuses.writeTarget(m_outputs[i]));
+    } catch (const FileWriteError&) {
+        plan.why = FilePlan::Why::Replaced; // a link that is not followed: the write says why
+        return plan;
+    }
+    if (!bmp.exists())
+        return plan;
+    const bool comparable = m_settings.newerOnly && bmp.kind == FileStatus::Kind::Regular;
+    if (comparable && bmp.modified >= source.modified)
+        plan.action = FilePlan::Action::UpToDate;
+    plan.why = comparable ? FilePlan::Why::Older : FilePlan::Why::Replaced;
+    return plan;
+}
+
+QString ConversionRun::output(int index) const
+{
+    return index >= 0 && std::size_t(index) < m_outputs.size() ? DisplayPath(m_outputs[std::size_t(index)]) : QString();
 }
 
 unsigned ConversionRun::workerCount() const
@@ -123,8 +183,8 @@ unsigned ConversionRun::workerCount() const
 
 void ConversionRun::requireIdle(const char* what) const
 {
-    if (!m_prepared || m_running || m_committer.joinable())
-        throw std::logic_error(std::string("ConversionRun::") + what + ": not prepared, or started twice");
+    if (!m_prepared || m_running || m_committer.joinable() || m_settings.dryRun)
+        throw std::logic_error(std::string("ConversionRun::") + what + ": not prepared, started twice, or a dry run");
 }
 
 void ConversionRun::start()
@@ -178,6 +238,7 @@ void ConversionRun::commitAll()
     } catch (...) {
         failRun(counts, turn, _("unexpected error"));
     }
+    removeEmptyMadeFolders();
     syncFolders(counts);
     finish(counts);
 }
@@ -187,39 +248,36 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
     if (counts.listed == 0)
         return;
     const imaging::ConvertOptions& options = m_settings.options;
-    // A refused file is never read: its turn only reports it.
-    auto estimate = [&](std::size_t i) -> std::uint64_t {
-        return m_refusals[qsizetype(i)].isEmpty() ? EstimatePeakBytes(m_sources[i], options.format) : 0;
-    };
-    auto work = [&](std::size_t i) {
-        if (m_refusals[qsizetype(i)].isEmpty())
-            return ConvertForRun(m_sources[i], m_outputs[i], options);
-        JobOutcome refused;
-        refused.kind = JobOutcome::Kind::Skipped;
-        return refused;
-    };
+    // Only the files to be written go to the workers; job k is the file m_toConvert[k].
     std::optional<OrderedPipeline> pipeline;
-    try {
-        pipeline.emplace(m_sources.size(), workerCount(), options.memoryLimit, estimate, work, m_cancel);
-    } catch (const std::system_error& e) {
-        throw std::runtime_error(_("cannot start a thread to convert on: %1").arg(QString::fromUtf8(e.what())).toStdString());
+    if (!m_toConvert.empty()) {
+        auto estimate = [&](std::size_t k) { return EstimatePeakBytes(m_sources[m_toConvert[k]], options.format); };
+        auto work = [&](std::size_t k) { return convert(m_toConvert[k]); };
+        try {
+            pipeline.emplace(m_toConvert.size(), workerCount(), options.memoryLimit, estimate, work, m_cancel);
+        } catch (const std::system_error& e) {
+            throw std::runtime_error(_("cannot start a thread to convert on: %1").arg(QString::fromUtf8(e.what())).toStdString());
+        }
     }
 
+    std::size_t job = 0;
     for (turn = 0; turn < counts.listed; ++turn) {
         const int i = turn;
         if (m_cancel.load()) {
             counts.cancelled = true;
             return;
         }
+        if (reportUnconverted(i, counts))
+            continue;
         deliver([this, i, path = m_files[i]] { emit converting(i, path); });
-        std::optional<JobOutcome> outcome = pipeline->take(std::size_t(i));
+        std::optional<JobOutcome> outcome = pipeline->take(job);
         if (!outcome) {
             counts.cancelled = true;
             return;
         }
         const QString failure = commitOne(i, *outcome, counts);
         outcome.reset();
-        pipeline->release(std::size_t(i));
+        pipeline->release(job++);
         if (!failure.isNull()) {
             ++counts.failed;
             deliver([this, i, failure] { emit failed(i, failure); });
@@ -229,6 +287,59 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
             }
         }
     }
+}
+
+// Reports a file the plan does not write; false for one to be written.
+bool ConversionRun::reportUnconverted(int i, RunCounts& counts)
+{
+    const FilePlan& plan = m_plan[std::size_t(i)];
+    switch (plan.action) {
+    case FilePlan::Action::Write:
+        return false;
+    case FilePlan::Action::UpToDate:
+        ++counts.upToDate;
+        deliver([this, i] { emit upToDate(i); });
+        return true;
+    case FilePlan::Action::Refused:
+        ++counts.refused;
+        deliver([this, i, path = m_files[i]] { emit converting(i, path); });
+        deliver([this, i, reason = m_refusals[i]] { emit skipped(i, reason); });
+        return true;
+    case FilePlan::Action::PassOver:
+        ++counts.skipped;
+        deliver([this, i, path = m_files[i]] { emit converting(i, path); });
+        deliver([this, i, reason = plan.skip] { emit skipped(i, SkipReasonText(reason)); });
+        return true;
+    }
+    return false;
+}
+
+// A worker's job: the file's folder made where a tree is mirrored, then the
+// file converted beside its BMP file.
+JobOutcome ConversionRun::convert(std::size_t i)
+{
+    if (m_settings.recursive) {
+        std::vector<std::string> made;
+        CreateFolders(FolderOf(m_outputs[i]), &made); // a failure: the write names the file and the reason
+        if (!made.empty()) {
+            const std::lock_guard lock(m_madeMutex);
+            m_madeFolders.insert(made.begin(), made.end());
+        }
+    }
+    return ConvertForRun(m_sources[i], m_outputs[i], m_settings.options);
+}
+
+// Runs once every worker has ended: a folder made for a file that was not
+// written is not left behind, nor are the folders made above it.
+void ConversionRun::removeEmptyMadeFolders()
+{
+    const std::lock_guard lock(m_madeMutex);
+    // Longest first: a folder before the one that holds it.
+    std::vector<std::string> made(m_madeFolders.begin(), m_madeFolders.end());
+    std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : made)
+        RemoveFolderIfEmpty(folder);
+    m_madeFolders.clear();
 }
 
 // Writes or reports the outcome of one file; the failure text when it failed.
@@ -243,14 +354,9 @@ QString ConversionRun::commitOne(int i, JobOutcome& outcome, RunCounts& counts)
         deliver([this, i, output = DisplayPath(m_outputs[std::size_t(i)])] { emit converted(i, output); });
         return QString();
     }
-    case JobOutcome::Kind::Skipped:
-        if (!m_refusals[i].isEmpty()) {
-            ++counts.refused;
-            deliver([this, i, reason = m_refusals[i]] { emit skipped(i, reason); });
-        } else {
-            ++counts.skipped;
-            deliver([this, i, reason = SkipReason(outcome.reason)] { emit skipped(i, SkipReasonText(reason)); });
-        }
+    case JobOutcome::Kind::Skipped: // changed since the list was made
+        ++counts.skipped;
+        deliver([this, i, reason = SkipReason(outcome.reason)] { emit skipped(i, SkipReasonText(reason)); });
         return QString();
     case JobOutcome::Kind::Failed:
         return outcome.message;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/ImageFileSteps.h"
 #include "engine/OrderedPipeline.h"
+#include "engine/OutputRefusals.h"
 #include "imaging/Imaging.h"
+#include "platform/FolderWalk.h"
 
 #include <QObject>
 #include <QString>
@@ -10,7 +13,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +35,35 @@ struct RunSettings {
     imaging::ConvertOptions options; // options.memoryLimit bounds all workers together
     unsigned jobs = 0;  // worker threads; 0: one per core
     bool keepGoing = false; // report a failing file and go on with the next
+    // Without a file list: pngFolder's subfolders too (see CollectFileTree),
+    // each file's BMP in the same subfolder below the target, made when a
+    // file is about to be written there.
+    bool recursive = false;
+    // Only files whose BMP file is missing or older than the PNG file are
+    // converted; the others count as up to date.
+    bool newerOnly = false;
+    // Decide only: a missing target is neither asked about nor made, and the
+    // run cannot be started; plan() tells what it would do.
+    bool dryRun = false;
+};
+
+// What a run does with one file of its list, decided from the list before
+// any work.
+struct FilePlan {
+    enum class Action {
+        Write,    // converted; why says what becomes of its BMP file
+        UpToDate, // newerOnly: its BMP file is not older than the PNG file
+        Refused,  // its BMP file would replace another file of the run
+        PassOver, // gone, not a regular file or empty when the list was made
+    };
+    enum class Why {
+        Missing,  // there is no BMP file yet
+        Older,    // newerOnly: the BMP file is older than the PNG file
+        Replaced, // the BMP file is there and is written over
+    };
+    Action action = Action::Write;
+    Why why = Why::Missing;
+    SkipReason skip = SkipReason::Vanished; // for PassOver
 };
 
 struct RunCounts {
@@ -37,6 +71,7 @@ struct RunCounts {
     int written = 0;  // BMP files written
     int skipped = 0;  // gone, empty or not a regular file when their turn came
     int refused = 0;  // not written: their BMP file would replace another file of the run
+    int upToDate = 0; // not converted: their BMP file is not older than the PNG file (newerOnly)
     int failed = 0;
     bool cancelled = false;
     bool stoppedOnError = false;
@@ -87,6 +122,13 @@ public:
     const QStringList& files() const { return m_files; }
     // The same list in the file system's encoding.
     const std::vector<std::string>& nativeFiles() const { return m_sources; }
+    // Per file of the list: what the run does with it, where its BMP file
+    // goes, and why it is refused (empty unless it is).
+    const std::vector<FilePlan>& plan() const { return m_plan; }
+    QString output(int index) const;
+    QString refusal(int index) const { return m_refusals.value(index); }
+    // Folders of a recursive run's tree that were not searched.
+    const std::vector<PassedFolder>& passedFolders() const { return m_passed; }
 
     void start();
     RunCounts exec();
@@ -100,6 +142,8 @@ signals:
     void started(int count);
     void converting(int index, const QString& path);
     void converted(int index, const QString& outputPath);
+    // Not converted: its BMP file is not older than the PNG file (newerOnly).
+    void upToDate(int index);
     // Passed over (gone, empty, not a regular file) or refused (its BMP file
     // would replace another file of the run); reason is translated.
     void skipped(int index, const QString& reason);
@@ -111,9 +155,13 @@ signals:
 private:
     std::optional<Preparation> ensureTarget(const std::string& target);
     void adoptFileList(std::vector<std::string> sources, const std::vector<std::string>& targets);
+    FilePlan planFor(std::size_t index, PathStatuses& statuses) const;
     void requireIdle(const char* what) const;
     void commitAll();
     void commitFiles(RunCounts& counts, int& turn);
+    bool reportUnconverted(int index, RunCounts& counts);
+    JobOutcome convert(std::size_t index);
+    void removeEmptyMadeFolders();
     QString commitOne(int index, JobOutcome& outcome, RunCounts& counts);
     QString commitWritten(int index, StagedFile& file);
     void syncFolders(RunCounts& counts);
@@ -130,6 +178,13 @@ private:
     std::vector<std::string> m_sources;
     std::vector<std::string> m_outputs;
     QStringList m_refusals; // per file: why it is not written, or empty
+    std::vector<FilePlan> m_plan;
+    std::vector<std::size_t> m_toConvert; // the files planned to be written, in list order
+    std::vector<PassedFolder> m_passed;
+    // Folders a recursive run made for its files: those that stay empty (the
+    // file failed, or the run stopped first) are removed at its end.
+    std::mutex m_madeMutex;
+    std::set<std::string> m_madeFolders;
     // Folders that files were renamed into, each with the last file written
     // there: synced before the run ends, so the names survive a power cut.
     std::map<std::string, int> m_writtenFolders;

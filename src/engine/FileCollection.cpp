@@ -96,6 +96,26 @@ bool IsQuoted(const QString& item)
     return item.startsWith(kQuote);
 }
 
+std::vector<ShownName> ShownNames(std::vector<std::string> entries)
+{
+    std::vector<ShownName> names;
+    names.reserve(entries.size());
+    for (std::string& entry : entries)
+        names.push_back({DisplayPath(entry), std::move(entry)});
+    return names;
+}
+
+// The names that match nameMask (or are it, when literal), sorted.
+std::vector<ShownName> MatchingNames(const std::vector<ShownName>& names, const QString& nameMask, bool literal)
+{
+    std::vector<ShownName> matches;
+    for (const ShownName& name : names)
+        if (literal ? name.text == nameMask : MatchesMask(name.text, nameMask))
+            matches.push_back(name);
+    std::sort(matches.begin(), matches.end());
+    return matches;
+}
+
 } // namespace
 
 QStringList SplitMaskList(const QString& maskList)
@@ -148,15 +168,8 @@ void CollectMatchingFiles(const QString& folder, const QString& mask, std::vecto
         return;
 
     const std::string nativeFolder = NativePath(searchFolder);
-    std::vector<ShownName> names;
-    for (std::string& entry : ListNonFolderEntries(nativeFolder)) {
-        QString shown = DisplayPath(entry);
-        if (literal ? shown == nameMask : MatchesMask(shown, nameMask))
-            names.push_back({std::move(shown), std::move(entry)});
-    }
-    std::sort(names.begin(), names.end());
     // searchFolder is empty or ends in "/": joining is appending.
-    for (const ShownName& name : names)
+    for (const ShownName& name : MatchingNames(ShownNames(ListNonFolderEntries(nativeFolder)), nameMask, literal.has_value()))
         list.push_back(nativeFolder + name.bytes);
 }
 
@@ -175,6 +188,61 @@ std::vector<std::string> CollectFileList(const QString& folder, const QString& m
     std::vector<std::string> list;
     for (const QString& item : SplitMaskList(maskList))
         CollectMatchingFiles(folder, item, list);
+    return list;
+}
+
+namespace {
+
+// A folder's place in the walk: its path's components in turn, each compared
+// as names are sorted.
+bool WalkedBefore(const std::vector<ShownName>& a, const std::vector<ShownName>& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
+
+std::string JoinedNative(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || name.empty())
+        return folder + name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::vector<ShownName> Components(const std::string& relative)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start < relative.size();) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        parts.push_back(relative.substr(start, end - start));
+        start = end + 1;
+    }
+    return ShownNames(std::move(parts));
+}
+
+} // namespace
+
+TreeFileList CollectFileTree(const QString& folder, const QString& maskList, const std::string& excluded)
+{
+    const std::string root = NativePath(folder);
+    FolderWalk walk = WalkFolderTree(root, excluded);
+    std::vector<std::pair<std::vector<ShownName>, WalkedFolder*>> order;
+    for (WalkedFolder& walked : walk.folders)
+        order.emplace_back(Components(walked.relative), &walked);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return WalkedBefore(a.first, b.first); });
+
+    TreeFileList list;
+    list.passed = std::move(walk.passed);
+    const QStringList items = SplitMaskList(maskList);
+    for (const auto& [components, walked] : order) {
+        const std::vector<ShownName> names = ShownNames(std::move(walked->files));
+        const std::string base = JoinedNative(root, walked->relative);
+        for (const QString& item : items) {
+            const std::optional<QString> literal = QuotedName(item);
+            for (const ShownName& name : MatchingNames(names, literal.value_or(item), literal.has_value())) {
+                list.files.push_back(JoinedNative(base, name.bytes));
+                list.subfolders.push_back(walked->relative);
+            }
+        }
+    }
     return list;
 }
 

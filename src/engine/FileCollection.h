@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FolderWalk.h"
+
 #include <QString>
 
 #include <optional>
@@ -44,5 +46,18 @@ void CollectMatchingFiles(const QString& folder, const QString& mask, std::vecto
 // The file list of a run: every item of maskList (SplitMaskList) in order;
 // a file matched by two items is listed twice.
 std::vector<std::string> CollectFileList(const QString& folder, const QString& maskList);
+
+// The file list of a run over the whole tree below folder (see
+// WalkFolderTree: no link to a folder is followed, no other mount entered,
+// excluded left out): folder by folder, a folder's own files before its
+// subfolders, folders sorted as CollectMatchingFiles sorts names; within a
+// folder the items of maskList in order, each matched against file names
+// only (an item with a folder part matches nothing).
+struct TreeFileList {
+    std::vector<std::string> files;      // paths, in the file system's encoding
+    std::vector<std::string> subfolders; // per file: its folder below folder ("" or "a/b")
+    std::vector<PassedFolder> passed;    // folders not searched, in the order met
+};
+TreeFileList CollectFileTree(const QString& folder, const QString& maskList, const std::string& excluded = {});
 
 } // namespace vexelto

@@ -80,8 +80,55 @@ QString FinishedText(const RunCounts& counts, const QString& writtenCount)
 {
     if (counts.wroteItsOnlyFile())
         return _("Converted:");
-    return FillPlaceholder(_("%u images converted!"), QStringLiteral("%u"),
-                           writtenCount.isEmpty() ? QString::number(counts.written) : writtenCount);
+    const QString written = writtenCount.isEmpty() ? QString::number(counts.written) : writtenCount;
+    if (counts.upToDate > 0)
+        return _("%1 images converted, %2 already up to date!").arg(written).arg(counts.upToDate);
+    return FillPlaceholder(_("%u images converted!"), QStringLiteral("%u"), written);
+}
+
+QString PlannedWriteText(const QString& source, const QString& output, const FilePlan& plan)
+{
+    QString why;
+    switch (plan.why) {
+    case FilePlan::Why::Missing:
+        why = _("no BMP file yet");
+        break;
+    case FilePlan::Why::Older:
+        why = _("the BMP file is older");
+        break;
+    case FilePlan::Why::Replaced:
+        why = _("the BMP file is replaced");
+        break;
+    }
+    // One pass: a path holding "%2" stays as it is.
+    return _("Would convert: %1 -> %2 (%3)").arg(source, output, why);
+}
+
+QString PlannedSummaryText(int toWrite, int upToDate)
+{
+    if (upToDate > 0)
+        return _("%1 images would be converted, %2 already up to date.").arg(toWrite).arg(upToDate);
+    return _("%1 images would be converted.").arg(toWrite);
+}
+
+QString PassedFolderText(const PassedFolder& folder)
+{
+    QString why;
+    switch (folder.why) {
+    case PassedFolder::Why::Link:
+        why = _("a link to a folder, not followed");
+        break;
+    case PassedFolder::Why::OtherMount:
+        why = _("another file system is mounted there, not entered");
+        break;
+    case PassedFolder::Why::Excluded:
+        why = _("the BMP folder itself");
+        break;
+    case PassedFolder::Why::Unreadable:
+        why = _("cannot read the folder: %1").arg(SystemErrorText(folder.error));
+        break;
+    }
+    return _("%1: not searched: %2").arg(DisplayPath(folder.path), why);
 }
 
 } // namespace vexelto

@@ -9,6 +9,8 @@ class ImagingError;
 namespace vexelto {
 
 struct RunCounts;
+struct FilePlan;
+struct PassedFolder;
 class FileWriteError;
 
 // The run's own texts, translated. Placeholders are filled after translation so
@@ -17,10 +19,17 @@ QString CreateTargetQuestion(const QString& target);
 QString ConvertingText();
 QString NoMatchingImagesText();
 // "Converted:" after a run that wrote its only file, else "%u images converted!"
-// with the number of files written.
-// The count is plain digits (for scripts that read the CLI's output), or
+// with the number of files written, and how many were up to date if any. The
+// count is plain digits (for scripts that read the CLI's output), or
 // writtenCount when given (the window writes it the language's way: 3.000).
 QString FinishedText(const RunCounts& counts, const QString& writtenCount = QString());
+
+// A dry run's line for a file it would write, and why; and its summary.
+QString PlannedWriteText(const QString& source, const QString& output, const FilePlan& plan);
+QString PlannedSummaryText(int toWrite, int upToDate);
+
+// A folder of a recursive run's tree that was not searched, and why.
+QString PassedFolderText(const PassedFolder& folder);
 
 // Why a file of the run is not written: its BMP file output would replace the
 // one made from an earlier source of the run, or a source of the run itself.

@@ -28,6 +28,7 @@ FileStatus StatusOf(const struct stat& info)
     status.size = static_cast<std::uint64_t>(info.st_size);
     status.device = static_cast<std::uint64_t>(info.st_dev);
     status.inode = static_cast<std::uint64_t>(info.st_ino);
+    status.modified = {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
     return status;
 }
 
@@ -157,6 +158,16 @@ FileStatus StatPath(const std::string& path)
     return StatusOf(info);
 }
 
+PathStatus StatPathAndLink(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0)
+        return {};
+    if (!S_ISLNK(info.st_mode))
+        return {StatusOf(info), false};
+    return {StatPath(path), true};
+}
+
 std::vector<std::string> ListNonFolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -171,14 +182,23 @@ std::vector<std::string> ListNonFolderEntries(const std::string& folder)
     return names;
 }
 
-bool CreateFolders(const std::string& folder)
+bool CreateFolders(const std::string& folder, std::vector<std::string>* made)
 {
     if (folder.empty())
         return false;
+    const auto create = [made](const std::string& path) {
+        if (::mkdir(path.c_str(), 0777) == 0 && made)
+            made->push_back(path);
+    };
     for (std::size_t end = folder.find('/', 1); end != std::string::npos; end = folder.find('/', end + 1))
-        ::mkdir(folder.substr(0, end).c_str(), 0777); // stops mattering at the first that fails
-    ::mkdir(folder.c_str(), 0777);
+        create(folder.substr(0, end)); // stops mattering at the first that fails
+    create(folder);
     return StatPath(folder).kind == FileStatus::Kind::Folder;
+}
+
+bool RemoveFolderIfEmpty(const std::string& folder)
+{
+    return !folder.empty() && ::rmdir(folder.c_str()) == 0;
 }
 
 std::string CurrentFolder()

@@ -4,11 +4,19 @@
 // valid UTF-8, and a name that went through a QString could not be opened
 // again. Paths are in the file system's encoding.
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vexelto {
+
+// A modification time, to the nanosecond where the file system keeps one.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    auto operator<=>(const FileTime&) const = default;
+};
 
 struct FileStatus {
     enum class Kind { Missing, Regular, Folder, Other };
@@ -17,6 +25,7 @@ struct FileStatus {
     // Together they name the file itself, whatever path or link reaches it.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    FileTime modified;
 
     bool exists() const { return kind != Kind::Missing; }
     bool isSameFile(const FileStatus& other) const
@@ -29,6 +38,14 @@ struct FileStatus {
 // FIFO or a device cannot block the caller.
 FileStatus StatPath(const std::string& path);
 
+// The same, and whether path itself is a symbolic link, in one question to
+// the system where it is not.
+struct PathStatus {
+    FileStatus followed;
+    bool isLink = false;
+};
+PathStatus StatPathAndLink(const std::string& path);
+
 // Names of the entries of folder that are not folders (links followed: a link
 // to a folder is a folder, a dangling link is left out), hidden ones included,
 // "." and ".." never, in the order the file system gives them. Empty when the
@@ -37,7 +54,11 @@ std::vector<std::string> ListNonFolderEntries(const std::string& folder);
 
 // Creates folder and every missing folder above it, from the outermost
 // inwards (mode 0777 less the umask); true when it exists as a folder then.
-bool CreateFolders(const std::string& folder);
+// made, when given, receives each folder this call created, outermost first.
+bool CreateFolders(const std::string& folder, std::vector<std::string>* made = nullptr);
+
+// Removes folder when it is empty; false when it is not, or cannot be removed.
+bool RemoveFolderIfEmpty(const std::string& folder);
 
 // The current folder; empty when it cannot be told.
 std::string CurrentFolder();

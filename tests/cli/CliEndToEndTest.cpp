@@ -12,9 +12,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <ctime>
 #include <functional>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -390,6 +392,96 @@ TEST_F(Cli, FilesFromAListGoToTheirOwnSubDirAndKeepTheirBytes)
     EXPECT_EQ(::access((out.file("two/").toUtf8() + "caf\xE9.bmp").constData(), F_OK), 0);
     EXPECT_TRUE(r.out.contains(src.file(QStringLiteral("two/caf\uFFFD.png")))) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith("3 images converted!\n")) << r.out.toStdString();
+}
+
+// A tree: a dry run says what the run would write and why, and writes
+// nothing; the run mirrors the tree and names the link it did not follow;
+// --newer then converts only what changed, and the summary counts the rest.
+TEST_F(Cli, RecursiveNewerAndDryRunTellWhatTheyDo)
+{
+    src.write("y.png", TestPng(1));
+    src.write("a/x.png", TestPng(2));
+    TempDir elsewhere;
+    elsewhere.write("e.png", TestPng(3));
+    ASSERT_EQ(::symlink(elsewhere.path().toLocal8Bit().constData(), src.file("link").toLocal8Bit().constData()), 0);
+    const QString target = out.file("new");
+    const QString linkNote = "vexelto-cli: " + src.file("link") + ": not searched: a link to a folder, not followed\n";
+
+    Outcome r = RunCli({"-n", "-r", src.path(), target});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Would convert: " + src.file("y.png") + " -> " + target + "/y.bmp (no BMP file yet)\n"
+                     "Would convert: " + src.file("a/x.png") + " -> " + target + "/a/x.bmp (no BMP file yet)\n"
+                     "2 images would be converted.\n");
+    EXPECT_EQ(r.err, linkNote);
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    r = RunCli({"-r", "-y", src.path(), target});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("2 images converted!\n")) << r.out.toStdString();
+    EXPECT_EQ(r.err, linkNote);
+    EXPECT_EQ(Bmps(target), QStringList{"y.bmp"});
+    EXPECT_EQ(Bmps(target + "/a"), QStringList{"x.bmp"});
+    EXPECT_FALSE(QFileInfo::exists(target + "/link"));
+
+    r = RunCli({"-r", "--newer", src.path(), target});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "0 images converted, 2 already up to date!\n");
+    // --files-from with --newer: each listed file by its own BMP file.
+    r = RunCli({"--newer", "--files-from", "-", target}, {}, {}, src.file("y.png").toUtf8());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "0 images converted, 1 already up to date!\n");
+
+    // Changed after its BMP file was written (a time in the future: later than any write of this test).
+    const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, src.file("a/x.png").toLocal8Bit().constData(), later, 0), 0);
+    out.write("new/y.bmp", "replaced by hand, and newer than y.png");
+    // A written file is a new file (renamed into place): its inode tells.
+    const auto inode = [&](const QString& path) {
+        struct stat info {};
+        return ::stat(path.toLocal8Bit().constData(), &info) == 0 ? info.st_ino : 0;
+    };
+    const ino_t before = inode(target + "/a/x.bmp");
+    r = RunCli({"--dry-run", "-r", "--newer", src.path(), target});
+    EXPECT_EQ(r.out, "Would convert: " + src.file("a/x.png") + " -> " + target + "/a/x.bmp (the BMP file is older)\n"
+                     "1 images would be converted, 1 already up to date.\n");
+    EXPECT_EQ(inode(target + "/a/x.bmp"), before);
+    r = RunCli({"-n", "-r", src.path(), target});
+    EXPECT_TRUE(r.out.contains("a/x.bmp (the BMP file is replaced)\n")) << r.out.toStdString();
+
+    r = RunCli({"--lang", "de", "-r", "--newer", src.path(), target});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("1 Bilder konvertiert, 1 bereits aktuell!\n")) << r.out.toStdString();
+    EXPECT_EQ(r.err, "vexelto-cli: " + src.file("link") + ": nicht durchsucht: eine Verknüpfung zu einem Ordner, "
+                     "ihr wird nicht gefolgt\n");
+    EXPECT_NE(inode(target + "/a/x.bmp"), before);
+    EXPECT_EQ(ReadFileBytes(target + "/y.bmp"), "replaced by hand, and newer than y.png");
+
+    // A dry run foresees a refusal, and fails as the run would.
+    src.write("a/x.PNG", TestPng(4));
+    r = RunCli({"-n", "-r", "-q", src.path(), target});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(src.file("a/x.png") + ": skipped: ")) << r.err.toStdString();
+}
+
+// A folder of the tree that cannot be read fails the run (exit status 1)
+// with its reason; the rest of the tree is converted.
+TEST_F(Cli, FolderOfTheTreeThatCannotBeReadFailsTheRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user (root reads every folder)";
+    src.write("a.png", TestPng(1));
+    src.write("closed/b.png", TestPng(2));
+    for (const QString& folder : {src.path(), out.path()})
+        ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+    ASSERT_EQ(::chmod(src.file("closed").toLocal8Bit().constData(), 0), 0);
+    const Outcome r = RunCli({"-r", "-q", src.path(), out.path()}, {}, [] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+    });
+    ::chmod(src.file("closed").toLocal8Bit().constData(), 0755);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "vexelto-cli: " + src.file("closed") + ": not searched: cannot read the folder: Permission denied\n");
+    EXPECT_EQ(Bmps(out.path()), QStringList{"a.bmp"});
 }
 
 // With room for one image at a time, every file waits for the one before it

@@ -45,6 +45,12 @@ TEST(CliOptions, DefaultsAndEveryOption)
     EXPECT_TRUE(list.options->nullSeparated);
     EXPECT_EQ(list.options->bmpFolder, "out/%SubDir%");
     EXPECT_EQ(list.options->pngFolder, "");
+
+    const CliParse tree = Parse({"-rn", "--newer", "-m", "\"a/b.png\";*.png", "in", "out"});
+    ASSERT_TRUE(tree.options) << tree.error.toStdString();
+    EXPECT_TRUE(tree.options->recursive && tree.options->dryRun && tree.options->newer);
+    EXPECT_FALSE(plain.options->recursive || plain.options->dryRun || plain.options->newer);
+    EXPECT_TRUE(Parse({"--recursive", "--dry-run", "in"}).options->dryRun);
 }
 
 TEST(CliOptions, BadUsageIsRejectedWithAReason)
@@ -71,6 +77,9 @@ TEST(CliOptions, BadUsageIsRejectedWithAReason)
         {"--files-from", "list.txt", "-m", "*.png", "out"},
         {"--files-from", "", "out"},
         {"-0", "in", "out"},                       // --null only with a list
+        {"-r", "--files-from", "list.txt", "out"}, // a list is not a tree
+        {"-r", "-m", "*.png;sub/*.png", "in"},     // masks match names in every folder
+        {"-r", "-m", "/abs/*.png", "in"},
     };
     for (const QStringList& args : bad) {
         const CliParse parse = Parse(args);

@@ -1,0 +1,336 @@
+#include "engine/ConversionRun.h"
+
+#include "engine/RunTexts.h"
+#include "platform/FileSystem.h"
+#include "RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <sys/stat.h>
+
+using namespace vexelto;
+
+namespace {
+
+std::string Native(const TempDir& dir, const std::string& name = {})
+{
+    return dir.path().toStdString() + (name.empty() ? "" : "/" + name);
+}
+
+// Every entry below folder (links not followed) with what it is: "dir",
+// "link", or the file's size and modification time; names as bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).native();
+        struct stat info {};
+        ::lstat(entry.path().c_str(), &info);
+        entries[name] = S_ISDIR(info.st_mode)   ? "dir"
+                        : S_ISLNK(info.st_mode) ? "link"
+                                                : std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec)
+                                                      + "." + std::to_string(info.st_mtim.tv_nsec);
+    }
+    return entries;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& snapshot)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, what] : snapshot)
+        names.push_back(name);
+    return names;
+}
+
+void SetModified(const std::string& path, std::int64_t seconds, long nanoseconds, bool ofTheLink = false)
+{
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, ofTheLink ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+        throw std::runtime_error("cannot set the time of " + path);
+}
+
+class TreeRun : public testing::Test {
+protected:
+    TreeRun()
+    {
+        settings.pngFolder = src.path();
+        settings.bmpFolder = out.path();
+        settings.maskList = "*.png";
+        settings.recursive = true;
+    }
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    ~TreeRun() override
+    {
+        for (const TempDir* dir : {&src, &out}) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir->path().toStdString(), ignored);
+        }
+    }
+
+    // Prepares and runs; the run's counts, and what each file became.
+    RunCounts run(QStringList* skippedReasons = nullptr)
+    {
+        ConversionRun conversion(settings);
+        conversion.setConfirmCreate([](const QString&, const QString&) { return true; });
+        EXPECT_EQ(conversion.prepare(), ConversionRun::Preparation::Ready);
+        files = conversion.files();
+        plan = conversion.plan();
+        passed = conversion.passedFolders();
+        if (skippedReasons)
+            QObject::connect(&conversion, &ConversionRun::skipped,
+                             [skippedReasons](int, const QString& reason) { *skippedReasons << reason; });
+        return conversion.exec();
+    }
+
+    TempDir src, out;
+    RunSettings settings;
+    QStringList files;
+    std::vector<FilePlan> plan;
+    std::vector<PassedFolder> passed;
+};
+
+// The tree below the PNG folder is mirrored below the target ("%SubDir%"
+// still the PNG folder's own name) byte for byte; folders appear only where
+// a file is written: not for a folder without matches, nor for one whose only
+// file failed or was passed over. Links to folders are not followed.
+TEST_F(TreeRun, MirrorsTheTreeByItsBytesAndMakesFoldersOnlyWhereAFileIsWritten)
+{
+    src.write("x.png", TestPng(1));
+    src.write("a/Y.PNG", TestPng(2));
+    src.write("a/note.txt", "not matched");
+    src.write("a/b/z.png", TestPng(3));
+    ASSERT_EQ(::symlink("../x.png", src.file("a/l.png").toLocal8Bit().constData()), 0);
+    src.write("sp ace/w.png", TestPng(4));
+    for (const char* folder : {"caf\xE9", "caf\xE8"})
+        ASSERT_EQ(::mkdir(Native(src, folder).c_str(), 0755), 0);
+    WriteNative(src, "caf\xE9/n.png", TestPng(5));
+    WriteNative(src, "caf\xE8/n.png", TestPng(6));
+    src.mkdir("empty");
+    src.write("textonly/readme.txt", "no image");
+    src.write("bad/broken.png", "not a PNG file");
+    src.mkdir("pipes");
+    ASSERT_EQ(::mkfifo(src.file("pipes/p.png").toLocal8Bit().constData(), 0600), 0);
+    TempDir elsewhere;
+    elsewhere.write("o.png", TestPng(7));
+    ASSERT_EQ(::symlink(elsewhere.path().toLocal8Bit().constData(), src.file("link").toLocal8Bit().constData()), 0);
+    settings.bmpFolder = out.file("%SubDir%");
+    settings.keepGoing = true;
+
+    const RunCounts counts = run();
+    const QString bad = QStringLiteral("caf\uFFFD");
+    EXPECT_EQ(files, (QStringList{src.file("x.png"), src.file("a/l.png"), src.file("a/Y.PNG"), src.file("a/b/z.png"),
+                                  src.file("bad/broken.png"), src.file(bad + "/n.png"), src.file(bad + "/n.png"),
+                                  src.file("pipes/p.png"), src.file("sp ace/w.png")}));
+    EXPECT_EQ(counts.written, 7);
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_EQ(counts.skipped, 1);
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed[0].path, Native(src, "link"));
+    EXPECT_EQ(passed[0].why, PassedFolder::Why::Link);
+
+    const std::string target = Native(out, QFileInfo(src.path()).fileName().toStdString());
+    const std::map<std::string, std::string> tree = Snapshot(target);
+    EXPECT_EQ(Names(tree), (std::vector<std::string>{"a", "a/Y.bmp", "a/b", "a/b/z.bmp", "a/l.bmp", "caf\xE8",
+                                                     "caf\xE8/n.bmp", "caf\xE9", "caf\xE9/n.bmp", "sp ace",
+                                                     "sp ace/w.bmp", "x.bmp"}));
+    // Each file from its own source: the two folders that differ in one byte hold different pictures.
+    EXPECT_EQ(ReadNative(target + "/a/l.bmp"), ReadNative(target + "/x.bmp"));
+    EXPECT_NE(ReadNative(target + "/caf\xE8/n.bmp"), ReadNative(target + "/caf\xE9/n.bmp"));
+    EXPECT_TRUE(ReadNative(target + "/caf\xE9/n.bmp").startsWith("BM"));
+}
+
+// Masks match file names in every folder; a quoted name is one name, found
+// wherever it occurs.
+TEST_F(TreeRun, MasksMatchFileNamesInEveryFolder)
+{
+    for (const char* name : {"a;b.png", "one/a;b.png", "one/c.png", "one/two/logo1.PNG", "one/two/logo22.png"})
+        src.write(name, TestPng(name[0]));
+    settings.maskList = "\"a;b.png\";logo?.png;one/*.png";
+    run();
+    EXPECT_EQ(files, (QStringList{src.file("a;b.png"), src.file("one/a;b.png"), src.file("one/two/logo1.PNG")}));
+}
+
+// Two files of the tree whose BMP files are one file are refused before any
+// work, whatever the folders are: a link in the target that joins two
+// subfolders, or a target that ignores letter case where the subfolders are
+// still to be made.
+TEST_F(TreeRun, ClashAcrossSubfoldersIsRefusedBeforeAnyWork)
+{
+    src.write("a/x.png", TestPng(1));
+    src.write("b/x.png", TestPng(2));
+    out.mkdir("b");
+    ASSERT_EQ(::symlink("b", out.file("a").toLocal8Bit().constData()), 0);
+    QStringList reasons;
+    RunCounts counts = run(&reasons);
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_EQ(counts.refused, 1);
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].contains(src.file("a/x.png"))) << reasons[0].toStdString();
+    EXPECT_EQ(ReadFileBytes(out.file("b/x.bmp")).left(2), "BM");
+
+    TempDir cased, folded;
+    cased.write("A/x.png", TestPng(1));
+    cased.write("a/x.png", TestPng(2));
+    const ScopedCaseInsensitiveFolder declared(folded.path().toStdString());
+    settings.pngFolder = cased.path();
+    settings.bmpFolder = folded.path();
+    reasons.clear();
+    counts = run(&reasons);
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_EQ(counts.refused, 1);
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].contains(cased.file("A/x.png"))) << reasons[0].toStdString();
+    EXPECT_EQ(Names(Snapshot(folded.path().toStdString())), (std::vector<std::string>{"A", "A/x.bmp"}));
+}
+
+// A target inside the PNG folder holds the run's own output: it is not
+// searched, or every run would convert the last one's files one level deeper.
+TEST_F(TreeRun, TheTargetInsideTheTreeIsNotSearched)
+{
+    src.write("a/x.png", TestPng(1));
+    settings.bmpFolder = src.file("bmp");
+    settings.maskList = "*";
+    src.write("bmp/old.png", TestPng(2));
+    const RunCounts counts = run();
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_EQ(files, QStringList{src.file("a/x.png")});
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed[0].why, PassedFolder::Why::Excluded);
+    EXPECT_TRUE(QFileInfo(src.file("bmp/a/x.bmp")).isFile());
+}
+
+// --newer compares modification times to the nanosecond: a BMP file as new
+// as its PNG file, or newer, is up to date; one older by a nanosecond is
+// not. Seconds count before nanoseconds.
+TEST_F(TreeRun, NewerDecidesByModificationTimeToTheNanosecond)
+{
+    constexpr std::int64_t png = 1700000000;
+    constexpr long pngNs = 500;
+    const struct {
+        bool bmp;
+        std::int64_t seconds;
+        long nanoseconds;
+        FilePlan::Action action;
+        FilePlan::Why why;
+    } cases[] = {
+        {false, 0, 0, FilePlan::Action::Write, FilePlan::Why::Missing},
+        {true, png, pngNs - 1, FilePlan::Action::Write, FilePlan::Why::Older},
+        {true, png - 1, 999999999, FilePlan::Action::Write, FilePlan::Why::Older},
+        {true, png, pngNs, FilePlan::Action::UpToDate, FilePlan::Why::Older},
+        {true, png, pngNs + 1, FilePlan::Action::UpToDate, FilePlan::Why::Older},
+        {true, png + 1, 0, FilePlan::Action::UpToDate, FilePlan::Why::Older},
+    };
+    const std::size_t count = std::size(cases);
+    for (std::size_t i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("sub/f%1").arg(i);
+        src.write(name + ".png", TestPng(int(i)));
+        SetModified(src.file(name + ".png").toStdString(), png, pngNs);
+        if (cases[i].bmp) {
+            out.write(name + ".bmp", "old contents");
+            SetModified(out.file(name + ".bmp").toStdString(), cases[i].seconds, cases[i].nanoseconds);
+        }
+    }
+    settings.newerOnly = true;
+    RunCounts counts = run();
+    ASSERT_EQ(plan.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plan[i].action, cases[i].action);
+        if (cases[i].action == FilePlan::Action::Write) {
+            EXPECT_EQ(plan[i].why, cases[i].why);
+        }
+        const QByteArray bmp = ReadFileBytes(out.file(QStringLiteral("sub/f%1.bmp").arg(i)));
+        EXPECT_EQ(bmp.startsWith("BM"), cases[i].action == FilePlan::Action::Write);
+    }
+    EXPECT_EQ(counts.written, 3);
+    EXPECT_EQ(counts.upToDate, 3);
+    EXPECT_EQ(FinishedText(counts), "3 images converted, 3 already up to date!");
+
+    // Again: nothing is written, not a byte, not a time.
+    const auto before = Snapshot(out.path().toStdString());
+    counts = run();
+    EXPECT_EQ(counts.written, 0);
+    EXPECT_EQ(counts.upToDate, int(count));
+    EXPECT_EQ(Snapshot(out.path().toStdString()), before);
+
+    // Without --newer every BMP file is written over.
+    settings.newerOnly = false;
+    counts = run();
+    EXPECT_EQ(counts.written, int(count));
+    EXPECT_EQ(plan[0].why, FilePlan::Why::Replaced);
+}
+
+// A BMP name that is a link is compared by the file it leads to, which is
+// what the run writes; the link's own time does not count, and the link stays.
+TEST_F(TreeRun, NewerComparesTheFileALinkedBmpLeadsTo)
+{
+    settings.recursive = false;
+    settings.newerOnly = true;
+    src.write("a.png", TestPng(1));
+    src.write("b.png", TestPng(2));
+    SetModified(src.file("a.png").toStdString(), 1700000000, 0);
+    out.write("real/a.bmp", "old contents");
+    ASSERT_EQ(::symlink("real/a.bmp", out.file("a.bmp").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink("real/b.bmp", out.file("b.bmp").toLocal8Bit().constData()), 0); // leads nowhere yet
+
+    SetModified(out.file("real/a.bmp").toStdString(), 1700000001, 0);
+    SetModified(out.file("a.bmp").toStdString(), 1600000000, 0, true);
+    RunCounts counts = run();
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_EQ(plan[0].action, FilePlan::Action::UpToDate);
+    EXPECT_EQ(plan[1].action, FilePlan::Action::Write);
+    EXPECT_EQ(plan[1].why, FilePlan::Why::Missing);
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_EQ(ReadFileBytes(out.file("real/a.bmp")), "old contents");
+    EXPECT_TRUE(ReadFileBytes(out.file("real/b.bmp")).startsWith("BM"));
+
+    SetModified(out.file("real/a.bmp").toStdString(), 1600000000, 0);
+    SetModified(out.file("a.bmp").toStdString(), 1800000000, 0, true);
+    counts = run();
+    EXPECT_EQ(plan[0].action, FilePlan::Action::Write);
+    EXPECT_EQ(plan[0].why, FilePlan::Why::Older);
+    EXPECT_EQ(plan[1].action, FilePlan::Action::UpToDate);
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_TRUE(ReadFileBytes(out.file("real/a.bmp")).startsWith("BM"));
+    for (const char* link : {"a.bmp", "b.bmp"})
+        EXPECT_TRUE(QFileInfo(out.file(link)).isSymLink()) << link;
+}
+
+// A dry run decides as the run would, asks nothing, makes no folder, writes
+// no file and cannot be started.
+TEST_F(TreeRun, DryRunDecidesButWritesNothingAndMakesNoFolder)
+{
+    src.write("x.png", TestPng(1));
+    src.write("a/y.png", TestPng(2));
+    src.write("a/z.png", TestPng(3));
+    out.write("kept/a/y.bmp", "old contents");
+    SetModified(out.file("kept/a/y.bmp").toStdString(), 1600000000, 0);
+    settings.newerOnly = true;
+    settings.dryRun = true;
+    for (const QString& target : {out.file("new/%SubDir%"), out.file("kept")}) {
+        SCOPED_TRACE(target.toStdString());
+        settings.bmpFolder = target;
+        const auto before = Snapshot(out.path().toStdString());
+        ConversionRun dry(settings);
+        bool asked = false;
+        dry.setConfirmCreate([&](const QString&, const QString&) { return asked = true; });
+        ASSERT_EQ(dry.prepare(), ConversionRun::Preparation::Ready);
+        EXPECT_FALSE(asked);
+        ASSERT_EQ(dry.plan().size(), 3u);
+        const bool kept = target.endsWith("kept");
+        EXPECT_EQ(dry.plan()[1].why, kept ? FilePlan::Why::Older : FilePlan::Why::Missing);
+        EXPECT_EQ(dry.plan()[2].why, FilePlan::Why::Missing);
+        EXPECT_EQ(dry.output(1), (kept ? out.file("kept") : out.file("new/") + QFileInfo(src.path()).fileName()) + "/a/y.bmp");
+        EXPECT_THROW(dry.exec(), std::logic_error);
+        EXPECT_THROW(dry.start(), std::logic_error);
+        EXPECT_EQ(Snapshot(out.path().toStdString()), before);
+    }
+}
+
+} // namespace
