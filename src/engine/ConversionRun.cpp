@@ -189,7 +189,7 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
     const imaging::ConvertOptions& options = m_settings.options;
     // A refused file is never read: its turn only reports it.
     auto estimate = [&](std::size_t i) -> std::uint64_t {
-        return m_refusals[qsizetype(i)].isEmpty() ? EstimatePeakBytes(m_sources[i], options.format) : 0;
+        return m_refusals[qsizetype(i)].isEmpty() ? EstimatePeakBytes(m_sources[i], options) : 0;
     };
     auto work = [&](std::size_t i) {
         if (m_refusals[qsizetype(i)].isEmpty())
