@@ -431,7 +431,8 @@ TEST_F(Cli, TargetThatCannotBeMadeExitsOne)
 TEST_F(Cli, BadUsageExitsTwoWithAPointerToHelp)
 {
     const QList<QStringList> cases{
-        {}, {"-d", "16", src.path()}, {"--nope", src.path()}, {src.path(), out.path(), "extra"},
+        {}, {"-d", "12", src.path()}, {"--nope", src.path()}, {src.path(), out.path(), "extra"},
+        {"-d", "8", "--alpha", "keep", src.path()},
         {"-j", "0", src.path()}, {out.file("missing")}, {"--files-from", out.file("missing.txt"), out.path()},
     };
     for (const QStringList& args : cases) {
