@@ -251,18 +251,18 @@ QString CliHelpText()
         "      --version           print the version and exit\n"
         "  -h, --help              print this help and exit\n"
         "\n"
+        "A file whose BMP file would replace one made from another file of the run,\n"
+        "or a file of the run itself, is not written.\n"
+        "\n"
+        "Exit status: 0 all files converted or none matched, 1 a file failed or was\n"
+        "not written, or BMP_FOLDER could not be made, 2 wrong usage, 130 interrupted.\n"
+        "\n"
         "Examples:\n"
         "  vexelto-cli -d 1 --dither none -y art epaper   black and white, threshold\n"
         "  vexelto-cli -d 4 art out                       16 colours\n"
         "  vexelto-cli -d 16 --format rgb555 art panel    X1R5G5B5 for a display\n"
         "  vexelto-cli -d 32 --alpha keep art sprites     alpha kept, not composited\n"
-        "  vexelto-cli -d 16 --top-down art panel         RGB565, rows top first\n"
-        "\n"
-        "A file whose BMP file would replace one made from another file of the run,\n"
-        "or a file of the run itself, is not written.\n"
-        "\n"
-        "Exit status: 0 all files converted or none matched, 1 a file failed or was\n"
-        "not written, or BMP_FOLDER could not be made, 2 wrong usage, 130 interrupted.\n");
+        "  vexelto-cli -d 16 --top-down art panel         RGB565, rows top first\n");
 }
 
 } // namespace vexelto
