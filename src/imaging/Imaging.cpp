@@ -119,7 +119,8 @@ public:
     RowBlockWriter(const BmpLayout& layout, BmpDestination& destination)
         : m_layout(layout), m_destination(destination),
           m_rowsPerBlock(std::max<std::uint64_t>(1, std::min<std::uint64_t>(kRowBlockBytes / layout.stride, layout.height))),
-          // Zeroed once: the padding at the end of each row stays zero.
+          // Zeroed once: the padding at the end of each row (and the unused
+          // bits of a 1-bit row's last byte) stays zero.
           m_block(std::size_t(m_rowsPerBlock * layout.stride))
     {
     }
