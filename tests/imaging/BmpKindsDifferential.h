@@ -4,6 +4,8 @@
 // independent readers (Pillow, Qt's image reader, ImageMagick), must show
 // the pixels the kind's rule gives. The rules are written out again here,
 // plainly and for the whole picture, from README's "BMP kinds".
+// GraphicsMagick 1.3 is not among the readers: it widens 16-bit codes to
+// 8 · code − 1 and refuses top-down files with bit masks (see README).
 
 #include "imaging/Imaging.h"
 
