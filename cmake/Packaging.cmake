@@ -23,8 +23,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME vexelto-cli)
 set(CPACK_DEBIAN_CLI_DESCRIPTION "PNG to BMP batch converter for the command line
 vexelto-cli converts the PNG images of a folder that match one or more masks
-into Windows bitmap (BMP) files of 8, 24 or 32 bits per pixel, with a chosen
-colour in place of transparency. It converts on all processor cores, writes
+into Windows bitmap (BMP) files of 1, 4, 8, 16 (RGB565 or X1R5G5B5), 24 or 32
+bits per pixel (with alpha if asked), with a chosen colour in place of
+transparency. It converts on all processor cores, writes
 each file in one step and needs no display.")
 
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME vexelto)

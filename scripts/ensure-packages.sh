@@ -6,7 +6,8 @@ set -euo pipefail
 runtime=(cmake g++ make pkg-config qt6-base-dev libgl-dev libspng-dev zlib1g-dev libisal-dev
          gettext qt6-translations-l10n help2man)
 testing=(googletest libgtest-dev libgmock-dev xvfb x11-apps xauth
-         desktop-file-utils appstream man-db exfatprogs exfat-fuse)
+         desktop-file-utils appstream man-db exfatprogs exfat-fuse
+         python3-pil imagemagick) # the readers of the BMP kinds' differential test
 bench=(libbenchmark-dev imagemagick graphicsmagick python3-pil hyperfine time pngquant python3-numpy
        python3-skimage)
 packaging=(dpkg-dev file)

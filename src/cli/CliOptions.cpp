@@ -86,8 +86,26 @@ QList<ValueOption> ValueOptions()
          }},
         {{{"d", "depth"}, {}, "BITS"},
          [](const QString& v, CliOptions& o) {
-             return Pick(v, {{"8", PixelFormat::pf8bit}, {"24", PixelFormat::pf24bit}, {"32", PixelFormat::pf32bit}},
-                         o.format, "--depth", "8, 24 or 32");
+             return Pick(v,
+                         {{"1", PixelFormat::pf1bit}, {"4", PixelFormat::pf4bit}, {"8", PixelFormat::pf8bit},
+                          {"16", PixelFormat::pf16bit}, {"24", PixelFormat::pf24bit}, {"32", PixelFormat::pf32bit}},
+                         o.format, "--depth", "1, 4, 8, 16, 24 or 32");
+         }},
+        // These two refine --depth, so they stand after it: values are taken in this order.
+        {{"format", {}, "LAYOUT"},
+         [](const QString& v, CliOptions& o) {
+             if (o.format != PixelFormat::pf16bit)
+                 return QStringLiteral("--format needs --depth 16");
+             return Pick(v, {{"rgb565", PixelFormat::pf16bit}, {"rgb555", PixelFormat::pf15bit}}, o.format, "--format",
+                         "rgb565 or rgb555");
+         }},
+        {{"alpha", {}, "MODE"},
+         [](const QString& v, CliOptions& o) {
+             const QString error = Pick(v, {{"composite", imaging::Alpha::Composite}, {"keep", imaging::Alpha::Keep}},
+                                        o.alpha, "--alpha", "composite or keep");
+             if (error.isEmpty() && o.alpha == imaging::Alpha::Keep && o.format != PixelFormat::pf32bit)
+                 return QStringLiteral("--alpha keep needs --depth 32");
+             return error;
          }},
         {{{"j", "jobs"}, {}, "N"},
          [](const QString& v, CliOptions& o) {
@@ -163,6 +181,7 @@ CliParse ParseCliArguments(const QStringList& arguments)
         {QCommandLineOption(QStringList{"r", "recursive"}), &CliOptions::recursive},
         {QCommandLineOption("newer"), &CliOptions::newer},
         {QCommandLineOption(QStringList{"n", "dry-run"}), &CliOptions::dryRun},
+        {QCommandLineOption("top-down"), &CliOptions::topDown},
     };
     for (const auto& [option, field] : flags)
         parser.addOption(option);
@@ -233,17 +252,28 @@ QString CliHelpText()
         "                          writing anything or making folders\n"
         "  -b, --background COLOR  colour under transparent pixels, #RRGGBB\n"
         "                          (default: #808080)\n"
-        "  -d, --depth 8|24|32     bits per pixel of the BMP files (default: 24)\n"
+        "  -d, --depth BITS        bits per pixel of the BMP files (default: 24):\n"
+        "                          1 black and white, 4 or 8 a palette of 16 or 256\n"
+        "                          colours made for the picture, 16 RGB565 (see\n"
+        "                          --format), 24, or 32 (the fourth byte 255)\n"
+        "      --format rgb565|rgb555\n"
+        "                          16-bit layout: R5G6B5 with bit masks (default), or\n"
+        "                          X1R5G5B5, the plain 16-bit BMP\n"
+        "      --alpha composite|keep\n"
+        "                          32 bits: draw the picture over the background\n"
+        "                          (default), or keep its alpha (BITMAPV5HEADER)\n"
+        "      --top-down          store the rows top first (a negative height)\n"
         "  -j, --jobs N            images converted at the same time\n"
         "                          (default: the number of processor cores)\n"
-        "      --dither fs|none    dithering of 8-bit images: Floyd-Steinberg or none\n"
-        "                          (default: fs)\n"
+        "      --dither fs|none    dithering of 1-, 4-, 8- and 16-bit images:\n"
+        "                          Floyd-Steinberg or none (default: fs); for 1 bit,\n"
+        "                          none is a threshold at half brightness\n"
         "  -y, --yes               create a missing BMP_FOLDER without asking\n"
         "      --keep-going        report a file that fails and go on with the next\n"
         "      --lang CODE         language of the messages, such as de or en\n"
         "      --max-memory BYTES  memory for all images in work together; K, M and G\n"
-        "                          suffixes allowed (default: 2G); 24 and 32 bits\n"
-        "                          need a few rows per image, 8 bits the picture\n"
+        "                          suffixes allowed (default: 2G); 4 and 8 bits\n"
+        "                          hold the picture, the other depths a few rows\n"
         "  -q, --quiet             print errors and warnings only\n"
         "      --version           print the version and exit\n"
         "  -h, --help              print this help and exit\n"
@@ -262,7 +292,17 @@ QString CliHelpText()
         "  vexelto-cli -r --newer assets build/bmp\n"
         "      afterwards: converts only the images changed since their BMP files\n"
         "  vexelto-cli -n -r --newer assets build/bmp\n"
-        "      lists what the run above would write, and why\n");
+        "      lists what the run above would write, and why\n"
+        "  vexelto-cli -d 1 --dither none -y art epaper\n"
+        "      black and white, a threshold at half brightness\n"
+        "  vexelto-cli -d 4 art out\n"
+        "      16 colours made for each picture\n"
+        "  vexelto-cli -d 16 --format rgb555 art panel\n"
+        "      X1R5G5B5 for a display (the default 16-bit layout is RGB565)\n"
+        "  vexelto-cli -d 32 --alpha keep art sprites\n"
+        "      alpha kept, not drawn over the background\n"
+        "  vexelto-cli -d 16 --top-down art panel\n"
+        "      RGB565, rows top first\n");
 }
 
 } // namespace vexelto

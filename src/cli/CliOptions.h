@@ -18,6 +18,8 @@ struct CliOptions {
     std::uint32_t background = 0x808080; // 0x00BBGGRR
     imaging::PixelFormat format = imaging::PixelFormat::pf24bit;
     imaging::Dither dither = imaging::Dither::FloydSteinberg;
+    imaging::Alpha alpha = imaging::Alpha::Composite;
+    bool topDown = false;
     unsigned jobs = 0; // 0: one per core
     std::uint64_t maxMemory = std::uint64_t{2} << 30;
     QString language; // empty: from the environment

@@ -131,6 +131,8 @@ std::variant<RunSettings, int> SettingsFor(const CliOptions& options)
     settings.options.background = options.background;
     settings.options.format = options.format;
     settings.options.dither = options.dither;
+    settings.options.alpha = options.alpha;
+    settings.options.topDown = options.topDown;
     settings.options.memoryLimit = options.maxMemory;
     settings.jobs = options.jobs;
     settings.keepGoing = options.keepGoing;

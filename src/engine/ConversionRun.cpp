@@ -251,7 +251,7 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
     // Only the files to be written go to the workers; job k is the file m_toConvert[k].
     std::optional<OrderedPipeline> pipeline;
     if (!m_toConvert.empty()) {
-        auto estimate = [&](std::size_t k) { return EstimatePeakBytes(m_sources[m_toConvert[k]], options.format); };
+        auto estimate = [&](std::size_t k) { return EstimatePeakBytes(m_sources[m_toConvert[k]], options); };
         auto work = [&](std::size_t k) { return convert(m_toConvert[k]); };
         try {
             pipeline.emplace(m_toConvert.size(), workerCount(), options.memoryLimit, estimate, work, m_cancel);

@@ -111,13 +111,13 @@ JobOutcome ConvertForRun(const std::string& source, const std::string& output, c
     return outcome;
 }
 
-std::uint64_t EstimatePeakBytes(const std::string& source, imaging::PixelFormat format)
+std::uint64_t EstimatePeakBytes(const std::string& source, const imaging::ConvertOptions& options)
 {
     if (ReasonToPassOver(source))
         return 0;
     try {
         const imaging::PngHeader header = imaging::ReadPngHeader(source);
-        return imaging::ConversionPeakBytes(header.width, header.height, format);
+        return imaging::ConversionPeakBytes(header, options);
     } catch (const imaging::ImagingError&) {
         return 0;
     }

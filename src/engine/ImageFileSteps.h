@@ -34,7 +34,7 @@ JobOutcome ConvertForRun(const std::string& source, const std::string& output, c
 // The bytes a worker needs at its peak for source, from its header; 0 when the
 // header cannot be read (the conversion then reports why) and for anything
 // that is not a regular file, which is never opened.
-std::uint64_t EstimatePeakBytes(const std::string& source, imaging::PixelFormat format);
+std::uint64_t EstimatePeakBytes(const std::string& source, const imaging::ConvertOptions& options);
 
 
 } // namespace vexelto

@@ -2,13 +2,15 @@
 
 #include "imaging/BmpFormat.h"
 #include "imaging/Composite.h"
+#include "imaging/PackedRows.h"
 #include "imaging/Palette.h"
 #include "imaging/PngReader.h"
 #include "imaging/Saturating.h"
+#include "imaging/StraightAlpha.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -18,6 +20,7 @@ namespace vexelto::imaging {
 using detail::BmpLayout;
 using detail::Compositor;
 using detail::DecodedRow;
+using detail::PackedRows;
 using detail::PngReader;
 
 ImagingError::ImagingError(std::string file, const char* defect, std::vector<std::string> args, int systemError)
@@ -94,15 +97,16 @@ Bitmap DecodeToBitmap(PngReader& reader, const ConvertOptions& options)
     return bitmap;
 }
 
-// Composited rows on their way into the file, a block of consecutive rows at
-// a time. Rows arrive top-down and stand bottom-up in the file, so a block
-// fills from its end and is written with one call.
+// Rows on their way into the file, a block of consecutive rows at a time.
+// Rows arrive top-down; stored bottom-up a block fills from its end, stored
+// top-down from its start, and is written with one call.
 class RowBlockWriter {
 public:
     RowBlockWriter(const BmpLayout& layout, BmpDestination& destination)
         : m_layout(layout), m_destination(destination),
           m_rowsPerBlock(std::max<std::uint64_t>(1, std::min<std::uint64_t>(kRowBlockBytes / layout.stride, layout.height))),
-          // Zeroed once: the padding at the end of each row stays zero.
+          // Zeroed once: the padding at the end of each row (and the unused
+          // bits of a 1-bit row's last byte) stays zero.
           m_block(std::size_t(m_rowsPerBlock * layout.stride))
     {
     }
@@ -114,14 +118,16 @@ public:
             m_first = y;
             m_rows = std::uint32_t(std::min<std::uint64_t>(m_rowsPerBlock, m_layout.height - y));
         }
-        return m_block.data() + std::size_t(m_first + m_rows - 1 - y) * m_layout.stride;
+        const std::uint32_t slot = m_layout.topDown ? y - m_first : m_first + m_rows - 1 - y;
+        return m_block.data() + std::size_t(slot) * m_layout.stride;
     }
 
     void flush()
     {
         if (m_rows == 0)
             return;
-        m_destination.write(m_layout.rowOffset(m_first + m_rows - 1),
+        const std::uint32_t firstStored = m_layout.topDown ? m_first : m_first + m_rows - 1;
+        m_destination.write(m_layout.rowOffset(firstStored),
                             std::span(m_block.data(), std::size_t(m_rows * m_layout.stride)));
         m_rows = 0;
     }
@@ -142,33 +148,78 @@ private:
     std::uint32_t m_rows = 0;
 };
 
+// Stores the valid pixels of a decoded row (all of them, or those an
+// interlaced pass gives) into the stored row dst, leaving the others.
+using EncodeRow = std::function<void(const DecodedRow& row, std::uint8_t* dst)>;
+
 // Rows in order, each once: straight into blocks of the file.
-void StreamRows(PngReader& reader, const Compositor& compositor, const BmpLayout& layout,
-                BmpDestination& destination)
+void StreamRows(PngReader& reader, const BmpLayout& layout, BmpDestination& destination, const EncodeRow& encode)
 {
     RowBlockWriter writer(layout, destination);
-    DecodeRows(reader, compositor, [&](std::uint32_t y) { return writer.row(y); }, layout.bitsPerPixel / 8);
+    reader.start();
+    DecodedRow row;
+    while (reader.nextRow(row))
+        encode(row, writer.row(row.y));
     writer.flush();
 }
 
 // Interlaced rows come once per pass with some of their pixels: each pass
 // adds its pixels to the row already in the file.
-void StreamPasses(PngReader& reader, const Compositor& compositor, const BmpLayout& layout,
-                  BmpDestination& destination)
+void StreamPasses(PngReader& reader, const BmpLayout& layout, BmpDestination& destination, const EncodeRow& encode)
 {
-    std::vector<std::uint8_t> row(std::size_t(layout.stride));
+    std::vector<std::uint8_t> stored(std::size_t(layout.stride));
     reader.start();
-    DecodedRow decoded;
-    while (reader.nextRow(decoded)) {
-        const std::uint64_t offset = layout.rowOffset(decoded.y);
-        destination.read(offset, row);
-        compositor.compositeRow(reader.rowFormat(), decoded, reader.width(), row.data(), layout.bitsPerPixel / 8);
-        destination.write(offset, row);
+    DecodedRow row;
+    while (reader.nextRow(row)) {
+        const std::uint64_t offset = layout.rowOffset(row.y);
+        destination.read(offset, stored);
+        encode(row, stored.data());
+        destination.write(offset, stored);
     }
 }
 
-// 8 bits: the palette needs every pixel, so the picture is held whole. Both
-// buffers are written in full before they are read: not zeroed first.
+void Stream(PngReader& reader, const BmpLayout& layout, BmpDestination& destination, const EncodeRow& encode)
+{
+    if (reader.interlaced())
+        StreamPasses(reader, layout, destination, encode);
+    else
+        StreamRows(reader, layout, destination, encode);
+}
+
+// Error diffusion runs over whole rows from the top, which an interlaced
+// file completes only in its last pass: the picture is held first.
+void PackHeldPicture(PngReader& reader, const Compositor& compositor, PackedRows& packer, const BmpLayout& layout,
+                     BmpDestination& destination)
+{
+    const std::size_t stride = std::size_t{reader.width()} * 3;
+    const auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(stride * reader.height());
+    std::uint8_t* base = pixels.get();
+    DecodeRows(reader, compositor, [=](std::uint32_t y) { return base + y * stride; }, 3);
+    RowBlockWriter writer(layout, destination);
+    for (std::uint32_t y = 0; y < reader.height(); ++y)
+        packer.pack(base + y * stride, 0, 1, writer.row(y));
+    writer.flush();
+}
+
+// 1, 15 and 16 bits: each row is drawn over the background, then packed.
+void StreamPacked(PngReader& reader, const ConvertOptions& options, const BmpLayout& layout,
+                  BmpDestination& destination)
+{
+    const Compositor compositor(options.background);
+    PackedRows packer(options.format, options.dither, reader.width());
+    if (packer.diffuses() && reader.interlaced()) {
+        PackHeldPicture(reader, compositor, packer, layout, destination);
+        return;
+    }
+    std::vector<std::uint8_t> bgr(std::size_t{reader.width()} * 3);
+    Stream(reader, layout, destination, [&](const DecodedRow& row, std::uint8_t* dst) {
+        compositor.compositeRow(reader.rowFormat(), row, reader.width(), bgr.data(), 3);
+        packer.pack(bgr.data(), row.firstX, row.stepX, dst);
+    });
+}
+
+// 4 and 8 bits: the palette needs every pixel, so the picture is held whole.
+// Both buffers are written in full before they are read: not zeroed first.
 void ConvertIndexed(PngReader& reader, const ConvertOptions& options, const BmpLayout& layout,
                     BmpDestination& destination)
 {
@@ -188,26 +239,34 @@ enum class FileHeld { OnDisk, InMemory };
 
 void Convert(PngReader& reader, const ConvertOptions& options, BmpDestination& destination, FileHeld held)
 {
-    const BmpLayout layout = detail::MakeBmpLayout(reader.width(), reader.height(), options.format);
+    const BmpLayout layout = detail::MakeBmpLayout(reader.width(), reader.height(), options);
     CheckBmpFits(reader, layout);
-    std::uint64_t peak = ConversionPeakBytes(reader.width(), reader.height(), options.format);
-    if (held == FileHeld::InMemory && options.format != PixelFormat::pf8bit)
+    const bool indexed = detail::IsIndexed(options.format);
+    std::uint64_t peak = ConversionPeakBytes(PngHeader{reader.width(), reader.height(), reader.interlaced()}, options);
+    if (held == FileHeld::InMemory && !indexed)
         peak = SatAdd(peak, layout.fileSize);
     CheckMemory(reader, peak, options);
 
-    if (options.format == PixelFormat::pf8bit) {
+    if (indexed) {
         ConvertIndexed(reader, options, layout, destination);
         return;
     }
     destination.resize(layout.fileSize);
-    std::array<std::uint8_t, detail::kBmpHeaderBytes> headers{};
+    std::vector<std::uint8_t> headers(std::size_t(layout.pixelOffset));
     detail::WriteBmpHeaders(headers.data(), layout);
     destination.write(0, headers);
-    const Compositor compositor(options.background);
-    if (reader.interlaced())
-        StreamPasses(reader, compositor, layout, destination);
-    else
-        StreamRows(reader, compositor, layout, destination);
+    if (PackedRows::Packs(options.format)) {
+        StreamPacked(reader, options, layout, destination);
+    } else if (detail::KeepsAlpha(options)) {
+        Stream(reader, layout, destination, [&](const DecodedRow& row, std::uint8_t* dst) {
+            detail::StraightAlphaRow(reader.rowFormat(), row, reader.width(), dst);
+        });
+    } else {
+        const Compositor compositor(options.background);
+        Stream(reader, layout, destination, [&](const DecodedRow& row, std::uint8_t* dst) {
+            compositor.compositeRow(reader.rowFormat(), row, reader.width(), dst, layout.bitsPerPixel / 8);
+        });
+    }
 }
 
 // A BMP file in memory, for callers that want the bytes.
@@ -237,18 +296,32 @@ PngHeader ReadPngHeader(const std::string& path)
     // The signature and the header chunk only: the run estimates every file
     // with this, so it neither reads on nor holds more.
     const PngReader reader(std::make_unique<detail::FileSource>(path, detail::kPngHeaderBytes));
-    return {reader.width(), reader.height()};
+    return {reader.width(), reader.height(), reader.interlaced()};
+}
+
+std::uint64_t ConversionPeakBytes(const PngHeader& header, const ConvertOptions& options)
+{
+    const BmpLayout layout = detail::MakeBmpLayout(header.width, header.height, options);
+    const std::uint64_t reading = PngReader::WorkingBytes(header.width);
+    const std::uint64_t picture = BitmapBytes(header.width, header.height);
+    if (detail::IsIndexed(options.format)) // the whole picture, then the whole file beside it
+        return SatAdd(SatAdd(SatAdd(reading, layout.fileSize), picture),
+                      detail::IndexedWorkingBytes(header.width, layout.bitsPerPixel));
+    const std::uint64_t streamed = SatAdd(reading, RowBlockWriter::HeldBytes(layout));
+    if (!PackedRows::Packs(options.format))
+        return streamed;
+    // A row drawn before it is packed, or the whole picture for error
+    // diffusion over an interlaced file.
+    const bool wholePicture = header.interlaced && options.dither == Dither::FloydSteinberg;
+    return SatAdd(SatAdd(streamed, PackedRows::WorkingBytes(options.format, options.dither, header.width)),
+                  wholePicture ? picture : SatMul(header.width, 3));
 }
 
 std::uint64_t ConversionPeakBytes(std::uint32_t width, std::uint32_t height, PixelFormat format)
 {
-    const BmpLayout layout = detail::MakeBmpLayout(width, height, format);
-    const std::uint64_t reading = PngReader::WorkingBytes(width);
-    if (format != PixelFormat::pf8bit)
-        return SatAdd(reading, RowBlockWriter::HeldBytes(layout));
-    // The whole picture, then the whole file beside it.
-    return SatAdd(SatAdd(SatAdd(reading, layout.fileSize), BitmapBytes(width, height)),
-                  detail::IndexedWorkingBytes(width));
+    ConvertOptions options;
+    options.format = format;
+    return ConversionPeakBytes(PngHeader{width, height, false}, options);
 }
 
 Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options)
@@ -282,9 +355,11 @@ std::vector<std::uint8_t> ConvertPngBytesToBmp(std::span<const std::uint8_t> png
     return std::move(file.bytes);
 }
 
-std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, PixelFormat format, Dither dither)
+std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, const ConvertOptions& options)
 {
-    const BmpLayout layout = detail::MakeBmpLayout(bitmap.width, bitmap.height, format);
+    ConvertOptions composited = options; // a composited bitmap has no alpha to keep
+    composited.alpha = Alpha::Composite;
+    const BmpLayout layout = detail::MakeBmpLayout(bitmap.width, bitmap.height, composited);
     if (BitmapBytes(bitmap.width, bitmap.height) != bitmap.bgr.size())
         throw ImagingError({}, N_("bitmap of %1 x %2 pixels holds %3 bytes"),
                            {std::to_string(bitmap.width), std::to_string(bitmap.height), std::to_string(bitmap.bgr.size())});
@@ -294,29 +369,40 @@ std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, PixelFormat format, Di
 
     std::vector<std::uint8_t> file(layout.fileSize);
     detail::WriteBmpHeaders(file.data(), layout);
+    if (detail::IsIndexed(options.format)) {
+        detail::WriteIndexedImage(bitmap, options.dither, file.data(), layout);
+        return file;
+    }
     const std::size_t srcStride = std::size_t{bitmap.width} * 3;
-    switch (format) {
-    case PixelFormat::pf8bit:
-        detail::WriteIndexedImage(bitmap, dither, file.data(), layout);
-        break;
-    case PixelFormat::pf24bit:
+    if (PackedRows::Packs(options.format)) {
+        PackedRows packer(options.format, options.dither, bitmap.width);
         for (std::uint32_t y = 0; y < bitmap.height; ++y)
-            std::memcpy(file.data() + layout.rowOffset(y), bitmap.bgr.data() + y * srcStride, srcStride);
-        break;
-    case PixelFormat::pf32bit:
-        for (std::uint32_t y = 0; y < bitmap.height; ++y) {
-            const std::uint8_t* src = bitmap.bgr.data() + y * srcStride;
-            std::uint8_t* dst = file.data() + layout.rowOffset(y);
-            for (std::uint32_t x = 0; x < bitmap.width; ++x, src += 3, dst += 4) {
-                dst[0] = src[0];
-                dst[1] = src[1];
-                dst[2] = src[2];
-                dst[3] = 255;
-            }
+            packer.pack(bitmap.bgr.data() + y * srcStride, 0, 1, file.data() + layout.rowOffset(y));
+        return file;
+    }
+    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+        const std::uint8_t* src = bitmap.bgr.data() + y * srcStride;
+        std::uint8_t* dst = file.data() + layout.rowOffset(y);
+        if (layout.bitsPerPixel == 24) {
+            std::memcpy(dst, src, srcStride);
+            continue;
         }
-        break;
+        for (std::uint32_t x = 0; x < bitmap.width; ++x, src += 3, dst += 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+            dst[3] = 255;
+        }
     }
     return file;
+}
+
+std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, PixelFormat format, Dither dither)
+{
+    ConvertOptions options;
+    options.format = format;
+    options.dither = dither;
+    return EncodeBmp(bitmap, options);
 }
 
 } // namespace vexelto::imaging

@@ -11,10 +11,24 @@
 
 namespace vexelto::imaging {
 
-// Output depth; the numbers are stored in settings files.
-enum class PixelFormat : std::uint8_t { pf8bit = 3, pf24bit = 6, pf32bit = 7 };
+// Output kind. The window stores 3, 6 and 7 in its settings file, so the
+// numbers stay; 15 bits is X1R5G5B5 and 16 bits R5G6B5, both two bytes a
+// pixel.
+enum class PixelFormat : std::uint8_t {
+    pf1bit = 1,
+    pf4bit = 2,
+    pf8bit = 3,
+    pf15bit = 4,
+    pf16bit = 5,
+    pf24bit = 6,
+    pf32bit = 7,
+};
 
 enum class Dither : std::uint8_t { FloydSteinberg, None };
+
+// What 32-bit output does with transparency: draw the picture over the
+// background (the fourth byte 255), or keep the picture's own alpha.
+enum class Alpha : std::uint8_t { Composite, Keep };
 
 // Marks an English text for the catalogues without translating it: this
 // library speaks no language, its callers translate what it reports.
@@ -50,16 +64,18 @@ private:
 struct ConvertOptions {
     std::uint32_t background = 0x808080; // 0x00BBGGRR
     PixelFormat format = PixelFormat::pf24bit;
-    Dither dither = Dither::FloydSteinberg;
-    // Largest number of bytes one conversion may hold (decoded rows, for 8
-    // bits the whole picture and the quantizer's tables); larger images are
-    // refused before decoding. 24 and 32 bits hold a few rows only.
+    Dither dither = Dither::FloydSteinberg; // 1, 4, 8 and 16 bits
+    Alpha alpha = Alpha::Composite;         // 32 bits only
+    bool topDown = false;                   // rows stored top first (a negative height)
+    // Largest number of bytes one conversion may hold (decoded rows, for 4
+    // and 8 bits the whole picture and the quantizer's tables); larger
+    // images are refused before decoding. The other kinds hold a few rows.
     std::uint64_t memoryLimit = std::uint64_t{2} << 30;
 };
 
 // Where a conversion puts the BMP file it makes. Rows stand at fixed places
-// in a BMP file, so 24- and 32-bit rows are written as they are decoded and
-// the picture is never held whole.
+// in a BMP file, so rows of every kind but 4 and 8 bits are written as they
+// are decoded and the picture is never held whole.
 class BmpDestination {
 public:
     virtual ~BmpDestination() = default;
@@ -74,6 +90,7 @@ public:
 struct PngHeader {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    bool interlaced = false;
 };
 
 // An image composited over the background: top-down rows of B, G, R bytes,
@@ -87,8 +104,10 @@ struct Bitmap {
 // Reads only the header; throws ImagingError for a file that is not a PNG.
 PngHeader ReadPngHeader(const std::string& path);
 
-// Bytes that converting an image of this size to this format holds at its
-// peak; the run engine budgets its workers with it.
+// Bytes that converting an image with this header holds at its peak; the
+// run engine budgets its workers with it.
+std::uint64_t ConversionPeakBytes(const PngHeader& header, const ConvertOptions& options);
+// The same for a plain image of this size, the other options at their defaults.
 std::uint64_t ConversionPeakBytes(std::uint32_t width, std::uint32_t height, PixelFormat format);
 
 // Decodes a PNG file and draws it over the background colour.
@@ -104,7 +123,9 @@ std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const Convert
 std::vector<std::uint8_t> ConvertPngBytesToBmp(std::span<const std::uint8_t> png, const std::string& name,
                                                const ConvertOptions& options);
 
-// Encodes a composited bitmap as a BMP file in memory.
+// Encodes a composited bitmap as a BMP file in memory (any kind but 32 bits
+// with Alpha::Keep, which needs the picture's alpha).
+std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, const ConvertOptions& options);
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, PixelFormat format, Dither dither);
 
 } // namespace vexelto::imaging

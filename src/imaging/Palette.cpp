@@ -521,14 +521,39 @@ void RefineKMeans(std::vector<Rgb>& palette, const BgrImage& bitmap, unsigned ma
 
 void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const std::vector<Rgb>& palette)
 {
-    std::uint8_t* table = file + layout.pixelOffset - 256 * 4;
-    std::memset(table, 0, 256 * 4);
+    std::uint8_t* table = file + layout.colourTableOffset();
+    std::memset(table, 0, std::size_t{layout.colours} * 4);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         table[i * 4 + 0] = palette[i].b;
         table[i * 4 + 1] = palette[i].g;
         table[i * 4 + 2] = palette[i].r;
     }
 }
+
+// Where a row's indices go: straight into the file at 8 bits; at 4 bits
+// into a row of their own, packed two to a byte (the left one in the high
+// half) when the row is done.
+class IndexRows {
+public:
+    IndexRows(std::uint8_t* file, const BmpLayout& layout)
+        : m_file(file), m_layout(layout), m_indices(layout.bitsPerPixel == 4 ? layout.width : 0)
+    {
+    }
+    std::uint8_t* begin(std::uint32_t y) { return m_indices.empty() ? m_file + m_layout.rowOffset(y) : m_indices.data(); }
+    void end(std::uint32_t y)
+    {
+        if (m_indices.empty())
+            return;
+        std::uint8_t* row = m_file + m_layout.rowOffset(y);
+        for (std::size_t x = 0; x < m_indices.size(); x += 2)
+            row[x / 2] = static_cast<std::uint8_t>(m_indices[x] << 4 | (x + 1 < m_indices.size() ? m_indices[x + 1] : 0));
+    }
+
+private:
+    std::uint8_t* m_file;
+    const BmpLayout& m_layout;
+    std::vector<std::uint8_t> m_indices;
+};
 
 void MapExact(const BgrImage& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
 {
@@ -537,22 +562,26 @@ void MapExact(const BgrImage& bitmap, const std::vector<Rgb>& palette, std::uint
         const int slot = table.insert(Pack(palette[i].r, palette[i].g, palette[i].b));
         table.setValue(static_cast<std::size_t>(slot), static_cast<std::uint8_t>(i));
     }
+    IndexRows rows(file, layout);
     for (std::uint32_t y = 0; y < bitmap.height; ++y) {
         const std::uint8_t* src = bitmap.pixels + std::size_t{y} * bitmap.width * 3;
-        std::uint8_t* dst = file + layout.rowOffset(y);
+        std::uint8_t* dst = rows.begin(y);
         for (std::uint32_t x = 0; x < bitmap.width; ++x, src += 3)
             dst[x] = table.value(table.find(Pack(src[2], src[1], src[0])));
+        rows.end(y);
     }
 }
 
 void MapNearest(const BgrImage& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
 {
     NearestColour nearest(palette);
+    IndexRows rows(file, layout);
     for (std::uint32_t y = 0; y < bitmap.height; ++y) {
         const std::uint8_t* src = bitmap.pixels + std::size_t{y} * bitmap.width * 3;
-        std::uint8_t* dst = file + layout.rowOffset(y);
+        std::uint8_t* dst = rows.begin(y);
         for (std::uint32_t x = 0; x < bitmap.width; ++x, src += 3)
             dst[x] = nearest.find(src[2], src[1], src[0]);
+        rows.end(y);
     }
 }
 
@@ -569,28 +598,37 @@ inline float Within(float v, float low, float high)
 // colour far from every entry runs on for many pixels. Here a pixel takes
 // in less of the error around it, and passes on less of its own, the busier
 // the picture is around it; it takes in none when its own colour lies
-// within a step of an entry; and both errors are clamped.
+// within a step of an entry; and both errors are clamped. With 16 entries
+// the steps between them are too wide for that: noise and edges no longer
+// hide the bands, so there every pixel takes in its whole error and nothing
+// is clamped (a flat area near an entry still stays clean).
 class LimitedDiffusion {
 public:
     // Busyness (see below) from which a pixel counts as wholly busy; a busy
-    // pixel takes in kBusyShare of its error and passes on kCarryBusy of its
+    // pixel takes in busyShare of its error and passes on carryBusy of its
     // own, a smooth one all of the first and kCarrySmooth of the second.
     // Dropping a little even there keeps old errors from running on.
     static constexpr float kBusy = 32;
-    static constexpr float kBusyShare = 0.2f;
-    static constexpr float kCarryBusy = 0.5f;
     static constexpr float kCarrySmooth = 0.85f;
     // Distances (RGB units) from a pixel to its own nearest entry: up to
     // kExact it takes in no error, from kExact + kExactRamp all of it.
     static constexpr float kExact = 1;
     static constexpr float kExactRamp = 2;
-    // Largest error per channel a pixel takes in, and the largest error
-    // (vector length) it passes on.
-    static constexpr float kMaxIncoming = 24;
-    static constexpr float kMaxOutgoing = 24;
 
-    LimitedDiffusion(const BgrImage& bitmap, const std::vector<Rgb>& palette)
-        : m_bitmap(bitmap)
+    struct Limits {
+        float busyShare;
+        float carryBusy;
+        // Largest error per channel a pixel takes in, and the largest error
+        // (vector length) it passes on.
+        float maxIncoming;
+        float maxOutgoing;
+    };
+    static constexpr Limits kFor256{0.2f, 0.5f, 24, 24};
+    static constexpr Limits kFor16{1.0f, kCarrySmooth, 255, 1e9f};
+
+    LimitedDiffusion(const BgrImage& bitmap, const std::vector<Rgb>& palette, const Limits& limits)
+        : m_limits(limits)
+        , m_bitmap(bitmap)
         , m_palette(palette)
         , m_nearest(palette)
         , m_current((std::size_t{bitmap.width} + 2) * 3)
@@ -667,14 +705,15 @@ private:
         // Speckles would not show where the picture is wholly busy: there the
         // pixel's own entry is not looked up, which saves a search.
         int own = -1;
-        float share = kBusyShare;
+        const float busyShare = m_limits.busyShare;
+        float share = busyShare;
         if (busy < 1.0f) {
             own = m_nearest.find(px[2], px[1], px[0]);
-            share = exactness(px, m_palette[std::size_t(own)]) * (1.0f - (1.0f - kBusyShare) * busy);
+            share = exactness(px, m_palette[std::size_t(own)]) * (1.0f - (1.0f - busyShare) * busy);
         }
         float want[3]; // b, g, r
         for (int c = 0; c < 3; ++c)
-            want[c] = Within(px[c] + Within(error[c] * share, -kMaxIncoming, kMaxIncoming), 0.0f, 255.0f);
+            want[c] = Within(px[c] + Within(error[c] * share, -m_limits.maxIncoming, m_limits.maxIncoming), 0.0f, 255.0f);
         const int r = int(want[2] + 0.5f), g = int(want[1] + 0.5f), b = int(want[0] + 0.5f);
         // When the weighted error rounds away, the own entry is the answer.
         const std::uint8_t index = own >= 0 && r == px[2] && g == px[1] && b == px[0] ? std::uint8_t(own)
@@ -682,9 +721,9 @@ private:
         const Rgb& got = m_palette[index];
         const float left[3] = {want[0] - got.b, want[1] - got.g, want[2] - got.r};
         const float length2 = left[0] * left[0] + left[1] * left[1] + left[2] * left[2];
-        float carry = (kCarrySmooth - (kCarrySmooth - kCarryBusy) * busy) / 16;
-        if (length2 > kMaxOutgoing * kMaxOutgoing)
-            carry *= kMaxOutgoing / std::sqrt(length2);
+        float carry = (kCarrySmooth - (kCarrySmooth - m_limits.carryBusy) * busy) / 16;
+        if (length2 > m_limits.maxOutgoing * m_limits.maxOutgoing)
+            carry *= m_limits.maxOutgoing / std::sqrt(length2);
         float* ahead = error + dir * 3;
         float* below = m_next.data() + (x + 1) * 3;
         float* belowAhead = below + dir * 3;
@@ -699,6 +738,7 @@ private:
         return index;
     }
 
+    const Limits m_limits;
     const BgrImage m_bitmap;
     const std::vector<Rgb>& m_palette;
     NearestColour m_nearest;
@@ -709,9 +749,13 @@ private:
 
 void MapDithered(const BgrImage& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
 {
-    LimitedDiffusion diffusion(bitmap, palette);
-    for (std::uint32_t y = 0; y < bitmap.height; ++y)
-        diffusion.mapRow(y, file + layout.rowOffset(y));
+    LimitedDiffusion diffusion(bitmap, palette,
+                               layout.colours > 16 ? LimitedDiffusion::kFor256 : LimitedDiffusion::kFor16);
+    IndexRows rows(file, layout);
+    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+        diffusion.mapRow(y, rows.begin(y));
+        rows.end(y);
+    }
 }
 
 } // namespace
@@ -803,22 +847,23 @@ namespace {
 
 void ZeroRowPadding(const BgrImage& bitmap, std::uint8_t* file, const BmpLayout& layout)
 {
-    const std::size_t padding = std::size_t(layout.stride) - bitmap.width;
+    const std::size_t used = (std::size_t{bitmap.width} * layout.bitsPerPixel + 7) / 8;
+    const std::size_t padding = std::size_t(layout.stride) - used;
     if (padding == 0)
         return;
     for (std::uint32_t y = 0; y < bitmap.height; ++y)
-        std::memset(file + layout.rowOffset(y) + bitmap.width, 0, padding);
+        std::memset(file + layout.rowOffset(y) + used, 0, padding);
 }
 
 void WriteIndices(const BgrImage& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout)
 {
     std::vector<Rgb> palette;
-    if (CollectExactPalette(bitmap, palette)) {
+    if (CollectExactPalette(bitmap, palette) && palette.size() <= layout.colours) {
         WriteColourTable(file, layout, palette);
         MapExact(bitmap, palette, file, layout);
         return;
     }
-    palette = AdaptivePalette(bitmap, 256);
+    palette = AdaptivePalette(bitmap, layout.colours);
     WriteColourTable(file, layout, palette);
     if (dither == Dither::None)
         MapNearest(bitmap, palette, file, layout);
@@ -834,12 +879,13 @@ void WriteIndexedImage(const BgrImage& bitmap, Dither dither, std::uint8_t* file
     ZeroRowPadding(bitmap, file, layout);
 }
 
-std::uint64_t IndexedWorkingBytes(std::uint32_t width)
+std::uint64_t IndexedWorkingBytes(std::uint32_t width, std::uint16_t bitsPerPixel)
 {
     constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
     // Cell index plus, at worst, every palette entry listed for every cell.
     constexpr std::uint64_t kNearestCache = NearestColour::kWorstCaseBytes;
-    return kHistogram + kNearestCache + LimitedDiffusion::rowBytes(width);
+    const std::uint64_t indexRow = bitsPerPixel == 4 ? width : 0;
+    return kHistogram + kNearestCache + LimitedDiffusion::rowBytes(width) + indexRow;
 }
 
 } // namespace vexelto::imaging::detail

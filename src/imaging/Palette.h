@@ -1,6 +1,6 @@
 #pragma once
 
-// Reduction of a composited bitmap to 8 bits per pixel. Internal.
+// Reduction of a composited bitmap to 8 or 4 bits per pixel. Internal.
 
 #include "imaging/BmpFormat.h"
 #include "imaging/Imaging.h"
@@ -33,13 +33,14 @@ bool CollectExactPalette(const BgrImage& bitmap, std::vector<Rgb>& palette);
 // box cuts on a coarse histogram, then a few k-means rounds over the pixels.
 std::vector<Rgb> AdaptivePalette(const BgrImage& bitmap, unsigned maxColours);
 
-// Writes the colour table and the 8-bit rows (their padding zeroed) into a
-// BMP file buffer laid out by layout: exact colours when there are at most 256, else an adaptive
-// palette, optionally with serpentine error diffusion (Floyd–Steinberg
-// weights) that is held back in flat and busy areas.
+// Writes the colour table and the rows of indices (8 or 4 bits, padding
+// zeroed) into a BMP file buffer laid out by layout: exact colours when the
+// image has no more than the table holds (256 or 16), else an adaptive
+// palette of that many, optionally with serpentine error diffusion
+// (Floyd–Steinberg weights) that is held back in flat and busy areas.
 void WriteIndexedImage(const BgrImage& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout);
 
 // Bytes the reduction holds besides the bitmap and the BMP file.
-std::uint64_t IndexedWorkingBytes(std::uint32_t width);
+std::uint64_t IndexedWorkingBytes(std::uint32_t width, std::uint16_t bitsPerPixel);
 
 } // namespace vexelto::imaging::detail

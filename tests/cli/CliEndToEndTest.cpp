@@ -91,6 +91,50 @@ TEST_F(Cli, ConvertsAFolderAndReportsEachFileAndTheCount)
     EXPECT_EQ(Bmps(out.path()), (QStringList{"B.bmp", "a.bmp"}));
 }
 
+// Each kind's options reach the conversion: the file is the library's for
+// the same options, byte for byte.
+TEST_F(Cli, EveryBmpKindIsWrittenAsTheLibraryMakesIt)
+{
+    using vexelto::imaging::Alpha;
+    using vexelto::imaging::Dither;
+    using vexelto::imaging::PixelFormat;
+    QImage image(7, 5, QImage::Format_ARGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            image.setPixelColor(x, y, QColor(x * 40, y * 60, 255 - x * 30, x == 3 ? 0 : 255 - y * 50));
+    const QString png = src.write("a.png", PngBytes(image));
+    const struct {
+        QStringList args;
+        PixelFormat format;
+        Dither dither;
+        Alpha alpha;
+        bool topDown;
+    } cases[] = {
+        {{"-d", "1"}, PixelFormat::pf1bit, Dither::FloydSteinberg, Alpha::Composite, false},
+        {{"-d", "1", "--dither", "none", "--top-down"}, PixelFormat::pf1bit, Dither::None, Alpha::Composite, true},
+        {{"-d", "4"}, PixelFormat::pf4bit, Dither::FloydSteinberg, Alpha::Composite, false},
+        {{"-d", "16"}, PixelFormat::pf16bit, Dither::FloydSteinberg, Alpha::Composite, false},
+        {{"-d", "16", "--format", "rgb555", "--dither", "none"}, PixelFormat::pf15bit, Dither::None, Alpha::Composite,
+         false},
+        {{"-d", "32", "--alpha", "keep", "--top-down"}, PixelFormat::pf32bit, Dither::FloydSteinberg, Alpha::Keep, true},
+    };
+    for (const auto& c : cases) {
+        const QString folder = out.mkdir(c.args.join(u'_'));
+        const Outcome r = RunCli(c.args + QStringList{"-q", "-b", "#102030", src.path(), folder});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        vexelto::imaging::ConvertOptions options;
+        options.background = 0x302010;
+        options.format = c.format;
+        options.dither = c.dither;
+        options.alpha = c.alpha;
+        options.topDown = c.topDown;
+        const auto expected = vexelto::imaging::ConvertPngToBmp(png.toStdString(), options);
+        EXPECT_EQ(ReadFileBytes(folder + "/a.bmp"),
+                  QByteArray(reinterpret_cast<const char*>(expected.data()), qsizetype(expected.size())))
+            << c.args.join(' ').toStdString();
+    }
+}
+
 TEST_F(Cli, OneFileNoMatchAndQuiet)
 {
     src.write("a.png", TestPng(1));
@@ -523,7 +567,8 @@ TEST_F(Cli, TargetThatCannotBeMadeExitsOne)
 TEST_F(Cli, BadUsageExitsTwoWithAPointerToHelp)
 {
     const QList<QStringList> cases{
-        {}, {"-d", "16", src.path()}, {"--nope", src.path()}, {src.path(), out.path(), "extra"},
+        {}, {"-d", "12", src.path()}, {"--nope", src.path()}, {src.path(), out.path(), "extra"},
+        {"-d", "8", "--alpha", "keep", src.path()},
         {"-j", "0", src.path()}, {out.file("missing")}, {"--files-from", out.file("missing.txt"), out.path()},
     };
     for (const QStringList& args : cases) {

@@ -38,6 +38,8 @@ TEST(CliOptions, DefaultsAndEveryOption)
     EXPECT_EQ(o.maxMemory, std::uint64_t{512} << 20);
     EXPECT_EQ(o.bmpFolder, "out/%SubDir%");
     EXPECT_EQ(Parse({"--depth=32", "in"}).options->format, imaging::PixelFormat::pf32bit);
+    EXPECT_FALSE(o.topDown);
+    EXPECT_EQ(o.alpha, imaging::Alpha::Composite);
 
     const CliParse list = Parse({"-0", "--files-from", "-", "out/%SubDir%"});
     ASSERT_TRUE(list.options) << list.error.toStdString();
@@ -53,13 +55,43 @@ TEST(CliOptions, DefaultsAndEveryOption)
     EXPECT_TRUE(Parse({"--recursive", "--dry-run", "in"}).options->dryRun);
 }
 
+TEST(CliOptions, EveryBmpKind)
+{
+    using imaging::PixelFormat;
+    const struct {
+        QStringList args;
+        PixelFormat format;
+        imaging::Alpha alpha;
+    } cases[] = {
+        {{"-d", "1"}, PixelFormat::pf1bit, imaging::Alpha::Composite},
+        {{"-d", "4"}, PixelFormat::pf4bit, imaging::Alpha::Composite},
+        {{"-d", "16"}, PixelFormat::pf16bit, imaging::Alpha::Composite},
+        {{"-d", "16", "--format", "rgb565"}, PixelFormat::pf16bit, imaging::Alpha::Composite},
+        // The order on the command line does not matter.
+        {{"--format=rgb555", "-d", "16"}, PixelFormat::pf15bit, imaging::Alpha::Composite},
+        {{"--alpha", "keep", "-d32"}, PixelFormat::pf32bit, imaging::Alpha::Keep},
+        {{"-d", "8", "--alpha", "composite"}, PixelFormat::pf8bit, imaging::Alpha::Composite},
+    };
+    for (const auto& c : cases) {
+        const CliParse parse = Parse(c.args + QStringList{"in"});
+        ASSERT_TRUE(parse.options) << c.args.join(' ').toStdString() << ": " << parse.error.toStdString();
+        EXPECT_EQ(parse.options->format, c.format) << c.args.join(' ').toStdString();
+        EXPECT_EQ(parse.options->alpha, c.alpha) << c.args.join(' ').toStdString();
+    }
+    EXPECT_TRUE(Parse({"--top-down", "-d", "1", "in"}).options->topDown);
+}
+
 TEST(CliOptions, BadUsageIsRejectedWithAReason)
 {
     const QList<QStringList> bad{
         {},
         {"a", "b", "c"},
         {"--frobnicate", "in"},
-        {"-d", "16", "in"},
+        {"-d", "12", "in"},
+        {"--format", "rgb555", "in"},                // only with --depth 16
+        {"-d", "16", "--format", "bgr565", "in"},
+        {"-d", "24", "--alpha", "keep", "in"},       // only with --depth 32
+        {"-d", "32", "--alpha", "straight", "in"},
         {"-b", "red", "in"},
         {"-b", "#12345", "in"},
         {"-b", "#1234567", "in"},

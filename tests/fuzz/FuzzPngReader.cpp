@@ -51,8 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> png(data, size);
     ConvertOptions options;
     options.memoryLimit = std::uint64_t{64} << 20;
-    const PixelFormat formats[] = {PixelFormat::pf24bit, PixelFormat::pf32bit, PixelFormat::pf8bit};
-    options.format = formats[size % 3];
+    const PixelFormat formats[] = {PixelFormat::pf24bit, PixelFormat::pf32bit, PixelFormat::pf8bit,
+                                   PixelFormat::pf1bit,  PixelFormat::pf4bit,  PixelFormat::pf15bit,
+                                   PixelFormat::pf16bit};
+    options.format = formats[size % 7];
+    options.dither = (size / 7) % 2 == 0 ? Dither::FloydSteinberg : Dither::None;
+    options.alpha = (size / 14) % 2 == 0 ? Alpha::Composite : Alpha::Keep;
+    options.topDown = (size / 28) % 2 != 0;
     options.background = static_cast<std::uint32_t>(size * 2654435761u) & 0xFFFFFF;
     try {
         ConvertPngBytesToBmp(png, "fuzz", options);

@@ -1,3 +1,4 @@
+#include "BmpKindsDifferential.h"
 #include "ImagingReference.h"
 #include "PngFixtures.h"
 #include "SpngOracle.h"
@@ -716,30 +717,49 @@ public:
 };
 
 // The budget says what a conversion holds: with the file written as it is
-// made, 24 and 32 bits hold a few rows whatever the height; 8 bits and a
-// file built in memory hold the picture.
+// made, every kind but 4 and 8 bits holds a few rows whatever the height;
+// 4 and 8 bits and a file built in memory hold the picture, and so does
+// error diffusion over an interlaced file.
 TEST(MemoryBudget, PeakBytesDecideWhatFits)
 {
     TempDir dir;
-    const std::string path = WritePng(dir, "m.png", SmallPng());
-    for (PixelFormat format : {PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
-        ConvertOptions options;
-        options.format = format;
-        options.memoryLimit = ConversionPeakBytes(32, 32, format);
-        SizeOnly file;
-        ConvertPngFile(path, options, file);
-        EXPECT_GT(file.size, 0u);
-        options.memoryLimit -= 1;
-        EXPECT_THROW(ConvertPngFile(path, options, file), ImagingError);
-        options.memoryLimit = ConversionPeakBytes(32, 32, format) + (format == PixelFormat::pf8bit ? 0 : file.size);
-        EXPECT_EQ(ConvertPngToBmp(path, options).size(), file.size);
-        options.memoryLimit -= 1;
-        EXPECT_THROW(ConvertPngToBmp(path, options), ImagingError);
+    PngKind adam7;
+    adam7.colorType = 6;
+    adam7.width = adam7.height = 32;
+    adam7.interlaced = true;
+    for (const auto& png : {SmallPng(), MakePng(adam7)}) {
+        const std::string path = WritePng(dir, "m.png", png);
+        const PngHeader header = ReadPngHeader(path);
+        for (bool topDown : {false, true})
+            for (const BmpKind& kind : AllBmpKinds(topDown)) {
+                SCOPED_TRACE(kind.name + (header.interlaced ? ", interlaced" : ""));
+                ConvertOptions options = kind.options(0x808080);
+                const bool indexed = kind.format == PixelFormat::pf4bit || kind.format == PixelFormat::pf8bit;
+                options.memoryLimit = ConversionPeakBytes(header, options);
+                SizeOnly file;
+                ConvertPngFile(path, options, file);
+                EXPECT_GT(file.size, 0u);
+                options.memoryLimit -= 1;
+                EXPECT_THROW(ConvertPngFile(path, options, file), ImagingError);
+                options.memoryLimit = ConversionPeakBytes(header, options) + (indexed ? 0 : file.size);
+                EXPECT_EQ(ConvertPngToBmp(path, options).size(), file.size);
+                options.memoryLimit -= 1;
+                EXPECT_THROW(ConvertPngToBmp(path, options), ImagingError);
+            }
     }
     EXPECT_GT(ConversionPeakBytes(1000, 1000, PixelFormat::pf8bit),
               ConversionPeakBytes(1000, 1000, PixelFormat::pf24bit));
-    EXPECT_EQ(ConversionPeakBytes(1000, 100000, PixelFormat::pf24bit),
-              ConversionPeakBytes(1000, 1000000, PixelFormat::pf24bit));
-    EXPECT_LT(ConversionPeakBytes(20000, 20000, PixelFormat::pf32bit), std::uint64_t{4} << 20);
+    for (const PixelFormat format : {PixelFormat::pf1bit, PixelFormat::pf16bit, PixelFormat::pf24bit}) {
+        EXPECT_EQ(ConversionPeakBytes(1000, 100000, format), ConversionPeakBytes(1000, 1000000, format));
+        EXPECT_LT(ConversionPeakBytes(20000, 20000, format), std::uint64_t{4} << 20);
+    }
+    EXPECT_GT(ConversionPeakBytes(1000, 1000, PixelFormat::pf4bit), std::uint64_t{3000000});
+    ConvertOptions diffused;
+    diffused.format = PixelFormat::pf16bit;
+    EXPECT_GT(ConversionPeakBytes(PngHeader{1000, 1000, true}, diffused),
+              ConversionPeakBytes(PngHeader{1000, 1000, false}, diffused) + 2990000);
+    diffused.dither = Dither::None;
+    EXPECT_EQ(ConversionPeakBytes(PngHeader{1000, 1000, true}, diffused),
+              ConversionPeakBytes(PngHeader{1000, 1000, false}, diffused));
     EXPECT_EQ(ConversionPeakBytes(0xFFFFFFFFu, 0xFFFFFFFFu, PixelFormat::pf8bit), ~std::uint64_t{0});
 }

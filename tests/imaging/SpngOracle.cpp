@@ -253,4 +253,36 @@ ReaderComparison CompareWithSpng(std::span<const std::uint8_t> png, std::uint32_
     return result;
 }
 
+SpngPicture DecodeWithSpng(std::span<const std::uint8_t> png)
+{
+    const std::vector<std::uint8_t> reference = ReferenceCopy(png);
+    SpngRows rows(reference);
+    SpngPicture picture{rows.width, rows.height, std::vector<std::uint8_t>(std::size_t{rows.width} * rows.height * 4)};
+    rows.start();
+    DecodedRow row;
+    while (rows.next(row)) {
+        std::uint8_t* out = picture.rgba.data() + std::size_t{row.y} * rows.width * 4;
+        for (std::uint32_t x = row.firstX; x < rows.width; x += row.stepX) {
+            for (std::size_t c = 0; c < 4; ++c) {
+                std::uint8_t& sample = out[std::size_t{x} * 4 + c];
+                switch (rows.format) {
+                case RowFormat::Rgb8:
+                    sample = c < 3 ? row.samples[std::size_t{x} * 3 + c] : 255;
+                    break;
+                case RowFormat::Rgba8:
+                    sample = row.samples[std::size_t{x} * 4 + c];
+                    break;
+                case RowFormat::Rgba16: {
+                    std::uint16_t v = 0;
+                    std::memcpy(&v, row.samples + (std::size_t{x} * 4 + c) * 2, 2);
+                    sample = std::uint8_t((std::uint32_t{v} + 128) / 257);
+                    break;
+                }
+                }
+            }
+        }
+    }
+    return picture;
+}
+
 } // namespace vexelto::imaging::testing

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vexelto::imaging::testing {
 
@@ -29,5 +30,15 @@ struct ReaderComparison {
 // Images wider than maxWidth are not decoded (skipped is set): both readers
 // hold rows of the full width.
 ReaderComparison CompareWithSpng(std::span<const std::uint8_t> png, std::uint32_t maxWidth = 1u << 16);
+
+// The picture as libspng decodes it that way, alpha straight: R, G, B, A
+// bytes per pixel, top row first, 16-bit samples rounded to 8 bits
+// ((v + 128) / 257). Throws std::runtime_error when libspng refuses it.
+struct SpngPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+SpngPicture DecodeWithSpng(std::span<const std::uint8_t> png);
 
 } // namespace vexelto::imaging::testing

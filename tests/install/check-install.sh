@@ -88,8 +88,10 @@ while IFS='|' read -r words expected; do
   [ "$got" = "$expected" ] || fail "completing '$words' offers '$got', expected '$expected'"
 done <<EOT
 vexelto-cli --|$options
-vexelto-cli -d |24 32 8
+vexelto-cli -d |1 16 24 32 4 8
 vexelto-cli --dither = |fs none
+vexelto-cli -d 16 --format |rgb555 rgb565
+vexelto-cli --alpha k|keep
 vexelto-cli --dep|--depth
 EOT
 
