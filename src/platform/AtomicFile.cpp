@@ -92,6 +92,14 @@ bool StatExisting(int folderFd, const std::string& name, struct stat& info)
     return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
+// Whether an unnamed file (O_TMPFILE) can be given a name: through its
+// /proc/self/fd entry, which needs no privilege.
+bool ProcFdUsable()
+{
+    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+    return usable;
+}
+
 // The rename would replace even a file that cannot be written; a file marked
 // read-only (for everyone, so for root too) stays as it is.
 int RefusalToReplace(int folderFd, const std::string& name, const struct stat& existing)
@@ -147,16 +155,77 @@ StagedFile::StagedFile(const std::string& path) : m_path(path)
         if (const int refusal = RefusalToReplace(m_folderFd, m_name, existing))
             fail(refusal);
     }
-    // Hidden, so that a crash mid-write leaves nothing matching "*.bmp".
-    const std::string stem = "." + TempNameStem(m_name) + ".";
-    for (int attempt = 0; m_fd < 0; ++attempt) {
-        m_tempName = stem + RandomSuffix();
-        m_fd = ::openat(m_folderFd, m_tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0 && (errno != EEXIST || attempt > 100)) {
-            m_tempName.clear();
+    // A file without a name where the file system can make one: nothing is
+    // left behind by a crash, and the folder is touched only once, when the
+    // file is put in place.
+    if (ProcFdUsable()) {
+        m_fd = ::openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             fail(errno);
+        m_anonymous = m_fd >= 0;
+    }
+    if (!m_anonymous)
+        m_fd = openTempName(O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW);
+}
+
+std::string StagedFile::nextTempName() const
+{
+    // Hidden, so that a crash mid-write leaves nothing matching "*.bmp".
+    std::string name(1, '.');
+    name += TempNameStem(m_name);
+    name += '.';
+    name += RandomSuffix();
+    return name;
+}
+
+int StagedFile::openTempName(int flags)
+{
+    for (int attempt = 0;; ++attempt) {
+        m_tempName = nextTempName();
+        const int fd = ::openat(m_folderFd, m_tempName.c_str(), flags, 0600);
+        if (fd >= 0)
+            return fd;
+        const int error = errno;
+        m_tempName.clear();
+        if (error != EEXIST || attempt > 100)
+            fail(error);
+    }
+}
+
+// An unnamed file gets its name by a link: to the target's name when there is
+// no file of that name (the link fails if one appears meanwhile), else to a
+// temporary name renamed over the target.
+int StagedFile::publish(bool replaces)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    auto linkAs = [&](const std::string& name) {
+        return Step(FileStep::Rename, m_path, [&] {
+            return ::linkat(AT_FDCWD, self.c_str(), m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW);
+        });
+    };
+    if (m_anonymous && !replaces) {
+        if (linkAs(m_name) == 0)
+            return 0;
+        if (errno != EEXIST)
+            return errno;
+    }
+    if (m_anonymous) {
+        for (int attempt = 0;; ++attempt) {
+            m_tempName = nextTempName();
+            if (linkAs(m_tempName) == 0)
+                break;
+            const int error = errno;
+            m_tempName.clear();
+            if (error != EEXIST || attempt > 100)
+                return error;
         }
     }
+    if (Step(FileStep::Rename, m_path,
+             [&] { return ::renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()); })
+        != 0)
+        return errno; // the destructor removes the temporary name
+    m_tempName.clear();
+    return 0;
 }
 
 StagedFile::~StagedFile()
@@ -269,16 +338,13 @@ StagedFile::Replaced StagedFile::commit()
         syncData();
         error = m_syncError;
     }
-    if (::close(m_fd) != 0 && error == 0)
-        error = errno;
+    if (error == 0)
+        error = publish(replaces);
+    // The bytes are on disk already: closing cannot lose them any more.
+    ::close(m_fd);
     m_fd = -1;
-    if (error == 0
-        && Step(FileStep::Rename, m_path, [&] { return ::renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()); })
-               != 0)
-        error = errno;
     if (error != 0)
-        fail(error); // the destructor removes the temporary file
-    m_tempName.clear();
+        fail(error); // the destructor removes a temporary name
     return replaced;
 }
 

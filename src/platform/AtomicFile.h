@@ -71,6 +71,9 @@ public:
 
 private:
     [[noreturn]] void fail(int error) const;
+    std::string nextTempName() const;
+    int openTempName(int flags);
+    int publish(bool replaces);
 
     std::string m_path;
     std::string m_folder;
@@ -78,6 +81,7 @@ private:
     std::string m_tempName;
     int m_folderFd = -1;
     int m_fd = -1;
+    bool m_anonymous = false; // no name until commit() links it in
     std::once_flag m_synced;
     int m_syncError = 0;
 };

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vexelto;
@@ -113,7 +114,14 @@ TEST(StagedFile, WritesAtOffsetsReadsBackAndIsInvisibleUntilCommitted)
     EXPECT_EQ(back, (std::vector<std::uint8_t>{'h', 'e', 0, 0, 0, 0, 't', 'a', 'i', 'l'}));
     EXPECT_EQ(Contents(target), "old");
     file.write(2, Bytes("llo "));
-    file.commit();
+    {
+        // Synced ahead of the commit (by another thread, in a run): once only.
+        const ScopedFileFault count(FileStep::Sync, 1000, EIO, "/out.bmp");
+        std::thread([&file] { file.syncData(); }).join();
+        file.syncData();
+        file.commit();
+        EXPECT_EQ(count.calls(), 1);
+    }
     EXPECT_EQ(Contents(target), "hello tail");
     EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
     EXPECT_THROW(file.commit(), std::logic_error);
