@@ -135,6 +135,7 @@ void ConversionRun::adoptFileList(std::vector<std::string> sources, const std::v
         m_outputs.push_back(OutputPathFor(m_sources[i], targets[i]));
     }
     PathStatuses statuses;
+    statuses.reserve(2 * m_sources.size() + 64); // each source and its BMP file, and their folders
     m_refusals = FindRefusedOutputs(m_sources, m_outputs, statuses);
     m_plan.clear();
     m_toConvert.clear();

@@ -33,6 +33,13 @@ FileKey KeyOf(const FileStatus& status)
     return {status.device, status.inode};
 }
 
+struct FileKeyHash {
+    std::size_t operator()(const FileKey& key) const noexcept
+    {
+        return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
+    }
+};
+
 // A name as a case-insensitive file system compares it.
 std::string FoldedName(const std::string& name)
 {
@@ -65,31 +72,59 @@ public:
         } catch (const FileWriteError&) {
             return "path:" + path; // its write fails with the reason
         }
-        // A folder still to be made is made in the nearest one that exists,
-        // and follows its rule for letter case.
-        std::string folder = FolderOf(target);
-        std::string name = NameOf(target);
-        FileStatus folderStatus = m_statuses.of(folder);
-        while (!folderStatus.exists()) {
-            const std::string above = FolderOf(folder);
-            if (above == folder)
-                return "path:" + target;
-            name = NameOf(folder) + "/" + name;
-            folder = above;
-            folderStatus = m_statuses.of(folder);
-        }
-        const FileKey folderKey = KeyOf(folderStatus);
-        auto known = m_caseInsensitive.find(folderKey);
-        if (known == m_caseInsensitive.end())
-            known = m_caseInsensitive.emplace(folderKey, IsCaseInsensitiveFolder(folder)).first;
-        if (known->second)
-            name = FoldedName(name);
-        return std::to_string(folderKey.first) + ":" + std::to_string(folderKey.second) + "/" + name;
+        const Folder& where = folderOf(FolderOf(target));
+        if (where.prefix.empty())
+            return "path:" + target;
+        std::string name = where.pending + NameOf(target);
+        return where.prefix + (where.folds ? FoldedName(name) : name);
     }
 
 private:
+    // A folder as keys name it: "device:inode/" of the folder, or, for one
+    // still to be made, of the nearest one that exists, with the folders to be
+    // made in between; they follow its rule for letter case.
+    struct Folder {
+        std::string prefix; // empty: no folder above exists
+        std::string pending;
+        bool folds = false;
+    };
+
+    const Folder& folderOf(const std::string& path)
+    {
+        // A list names its files folder by folder.
+        if (m_last != m_folders.end() && m_last->first == path)
+            return m_last->second;
+        m_last = m_folders.find(path);
+        if (m_last == m_folders.end())
+            m_last = m_folders.emplace(path, describe(path)).first;
+        return m_last->second;
+    }
+
+    Folder describe(std::string folder)
+    {
+        Folder described;
+        FileStatus status = m_statuses.of(folder);
+        while (!status.exists()) {
+            const std::string above = FolderOf(folder);
+            if (above == folder)
+                return described;
+            described.pending = NameOf(folder) + "/" + described.pending;
+            folder = above;
+            status = m_statuses.of(folder);
+        }
+        const FileKey key = KeyOf(status);
+        auto known = m_caseInsensitive.find(key);
+        if (known == m_caseInsensitive.end())
+            known = m_caseInsensitive.emplace(key, IsCaseInsensitiveFolder(folder)).first;
+        described.folds = known->second;
+        described.prefix = std::to_string(key.first) + ":" + std::to_string(key.second) + "/";
+        return described;
+    }
+
     PathStatuses& m_statuses;
     std::map<FileKey, bool> m_caseInsensitive;
+    std::unordered_map<std::string, Folder> m_folders;
+    std::unordered_map<std::string, Folder>::iterator m_last = m_folders.end();
 };
 
 } // namespace
@@ -99,9 +134,10 @@ QStringList FindRefusedOutputs(const std::vector<std::string>& sources, const st
 {
     TargetKeys targets(statuses);
     std::vector<FileStatus> sourceStatus;
-    std::map<FileKey, std::size_t> sourceIndex;                    // each source file by its first place in the list
+    std::unordered_map<FileKey, std::size_t, FileKeyHash> sourceIndex; // each source file by its first place in the list
     std::unordered_map<std::string, std::size_t> sourceNameIndex; // and by its name, as a target key
     sourceStatus.reserve(sources.size());
+    sourceIndex.reserve(sources.size());
     sourceNameIndex.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
         sourceStatus.push_back(statuses.of(sources[i]));

@@ -19,6 +19,8 @@ public:
     const FileStatus& of(const std::string& path) { return known(path).followed; }
     // Where a write to path lands (ResolveWriteTarget, which throws as it does).
     std::string writeTarget(const std::string& path);
+    // Room for this many paths, so that a long list is not rehashed as it grows.
+    void reserve(std::size_t paths) { m_known.reserve(paths); }
 
 private:
     const PathStatus& known(const std::string& path);
