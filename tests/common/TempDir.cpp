@@ -3,12 +3,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 #include <stdexcept>
 
 TempDir::TempDir()
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir()
+{
+    namespace fs = std::filesystem;
+    const fs::path root(QFile::encodeName(m_dir.path()).toStdString());
+    std::error_code ignored;
+    // Tests take rights away from folders; give them back so nothing is left behind.
+    for (fs::recursive_directory_iterator it(root, ignored), end; it != end; it.increment(ignored))
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root, ignored);
 }
 
 QString TempDir::write(const QString& name, const QByteArray& bytes) const

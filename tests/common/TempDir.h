@@ -9,6 +9,10 @@
 class TempDir {
 public:
     TempDir();
+    // Removes everything by its bytes: QTemporaryDir skips names that are not UTF-8.
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     QString path() const { return m_dir.path(); }
     // Absolute path of a name inside the folder.
     QString file(const QString& name) const { return m_dir.filePath(name); }

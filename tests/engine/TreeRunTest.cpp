@@ -64,14 +64,6 @@ protected:
         settings.maskList = "*.png";
         settings.recursive = true;
     }
-    // QTemporaryDir cannot remove names that are not UTF-8.
-    ~TreeRun() override
-    {
-        for (const TempDir* dir : {&src, &out}) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir->path().toStdString(), ignored);
-        }
-    }
 
     // Prepares and runs; the run's counts, and what each file became.
     RunCounts run(QStringList* skippedReasons = nullptr)

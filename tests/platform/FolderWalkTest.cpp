@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <fcntl.h>
-#include <filesystem>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,12 +49,6 @@ std::map<std::string, PassedFolder::Why> Passed(const FolderWalk& walk, const st
 
 class FolderWalkTest : public testing::Test {
 protected:
-    // QTemporaryDir cannot remove names that are not UTF-8.
-    ~FolderWalkTest() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(Native(dir), ignored);
-    }
     TempDir dir;
 };
 
