@@ -1,7 +1,8 @@
 #pragma once
 
-// The desktop's trash as the freedesktop.org trash specification lays it
-// out, done by the program itself. Paths are the file system's bytes.
+// The desktop's trash (files/ and info/ with .trashinfo records, the home
+// trash and each disk's own), kept by the program itself so that file
+// managers list and restore what it moved. Paths are the file system's bytes.
 
 #include <string>
 
