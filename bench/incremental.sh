@@ -12,18 +12,9 @@
 # /var/tmp/vexelto-incremental), BUILD (default build), CLI (a vexelto-cli to
 # time instead of BUILD's).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+source "$(dirname "$0")/release-cli.sh"
 runs=${1:-5}
 work=${WORK:-/var/tmp/vexelto-incremental}
-build=${BUILD:-$root/build}
-py=/usr/bin/python3
-scripts/ensure-packages.sh bench
-if [ -z "${CLI:-}" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEXELTO_BUILD_TESTS=OFF > /dev/null
-  cmake --build "$build" -j"$(nproc)" --target vexelto-cli > /dev/null
-  CLI=$build/vexelto-cli
-fi
 tree=$work/tree
 mkdir -p "$tree"
 

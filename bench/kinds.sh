@@ -9,17 +9,8 @@
 # Environment: WORK (scratch folder, default /var/tmp/vexelto-kinds), BUILD
 # (default build), CLI (a vexelto-cli to measure instead of BUILD's).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+source "$(dirname "$0")/release-cli.sh"
 work=${WORK:-/var/tmp/vexelto-kinds}
-build=${BUILD:-$root/build}
-py=/usr/bin/python3
-scripts/ensure-packages.sh bench
-if [ -z "${CLI:-}" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEXELTO_BUILD_TESTS=OFF > /dev/null
-  cmake --build "$build" -j"$(nproc)" --target vexelto-cli > /dev/null
-  CLI=$build/vexelto-cli
-fi
 mkdir -p "$work/plain" "$work/interlaced"
 if [ ! -s "$work/plain/big.png" ]; then
   "$py" - "$work/plain/big.png" <<'PY'

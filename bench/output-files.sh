@@ -13,18 +13,9 @@
 # /var/tmp/vexelto-output), BUILD (default build), CLI (a vexelto-cli to time
 # instead of BUILD's), BEFORE (an older vexelto-cli timed beside it).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+source "$(dirname "$0")/release-cli.sh"
 runs=${1:-7}
 work=${WORK:-/var/tmp/vexelto-output}
-build=${BUILD:-$root/build}
-py=/usr/bin/python3
-scripts/ensure-packages.sh bench
-if [ -z "${CLI:-}" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEXELTO_BUILD_TESTS=OFF > /dev/null
-  cmake --build "$build" -j"$(nproc)" --target vexelto-cli > /dev/null
-  CLI=$build/vexelto-cli
-fi
 corpus=$work/mixed
 huge=$work/huge
 mkdir -p "$corpus" "$huge"
