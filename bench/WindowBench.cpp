@@ -5,6 +5,7 @@
 // FOLDER holds the PNG files (the first one is previewed); the BMP files go to
 // a temporary folder. Settings go to a temporary folder too.
 
+#include "EventLoopGaps.h"
 #include "app/VexeltoMain.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -28,12 +28,6 @@ double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double Percentile(std::vector<double> values, double share)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
 }
 
 double PreviewMilliseconds(TMainForm& form, const QString& folder)
@@ -54,26 +48,15 @@ void MeasureRun(TMainForm& form, const QString& folder, const QString& target)
     form.edtImgDir->setEditText(folder);
     form.edtBmpDir->setEditText(target);
     form.edtImgFiles->setEditText(QStringLiteral("*.png"));
-    std::vector<double> gaps;
-    QElapsedTimer clock;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        gaps.push_back(double(clock.nsecsElapsed()) / 1e6);
-        clock.restart();
-    });
+    EventLoopGaps gaps;
     QSignalSpy finished(&form, &TMainForm::runFinished);
     QElapsedTimer run;
     run.start();
-    clock.start();
-    ticker.start();
+    gaps.start();
     form.bbConvert->click();
     finished.wait(600000);
-    ticker.stop();
-    std::printf("run: %.0f ms; event loop: %zu ticks, gap median %.1f ms, 99th percentile %.1f ms, max %.1f ms\n",
-                double(run.nsecsElapsed()) / 1e6, gaps.size(), Median(gaps), Percentile(gaps, 0.99),
-                gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+    gaps.stop();
+    std::printf("run: %.0f ms; event loop: %s\n", double(run.nsecsElapsed()) / 1e6, qPrintable(gaps.summary()));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "gui/DialogAnswers.h"
 #include "platform/Allocator.h"
 
+#include "EventLoopGaps.h"
 #include "common/LargePng.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -104,37 +104,23 @@ void MeasureListing(TMainForm& form, const QString& folder, int count)
     form.edtImgDir->setEditText(folder);
     form.edtBmpDir->setEditText(folder);
     form.edtImgFiles->setEditText(QStringLiteral("*.png"));
-    std::vector<double> gaps;
-    QElapsedTimer tick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        gaps.push_back(double(tick.nsecsElapsed()) / 1e6);
-        tick.restart();
-    });
+    EventLoopGaps gaps;
     QSignalSpy started(&form, &TMainForm::runStarted);
     QSignalSpy finished(&form, &TMainForm::runFinished);
     QElapsedTimer listing;
-    tick.start();
-    ticker.start();
+    gaps.start();
     listing.start();
     form.bbConvert->click();
     const double clickMs = double(listing.nsecsElapsed()) / 1e6;
     started.wait(600000);
     const double listMs = double(listing.nsecsElapsed()) / 1e6;
-    ticker.stop();
+    gaps.stop();
     // The files are empty: stop the run rather than pass over all of them.
     form.bbConvert->click();
     if (finished.isEmpty())
         finished.wait(600000);
-    std::sort(gaps.begin(), gaps.end());
-    const auto at = [&](double share) {
-        return gaps.empty() ? 0.0 : gaps[std::min(gaps.size() - 1, std::size_t(share * double(gaps.size())))];
-    };
-    std::printf("listing %d files: %.0f ms (the click itself %.1f ms); event loop: %zu ticks, gap median %.1f ms, "
-                "99th percentile %.1f ms, max %.1f ms\n",
-                count, listMs, clickMs, gaps.size(), at(0.5), at(0.99), gaps.empty() ? 0.0 : gaps.back());
+    std::printf("listing %d files: %.0f ms (the click itself %.1f ms); event loop: %s\n", count, listMs, clickMs,
+                qPrintable(gaps.summary()));
 }
 
 } // namespace
