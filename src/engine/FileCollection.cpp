@@ -200,22 +200,9 @@ bool WalkedBefore(const std::vector<ShownName>& a, const std::vector<ShownName>&
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
-std::string JoinedNative(const std::string& folder, const std::string& name)
-{
-    if (folder.empty() || name.empty())
-        return folder + name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 std::vector<ShownName> Components(const std::string& relative)
 {
-    std::vector<std::string> parts;
-    for (std::size_t start = 0; start < relative.size();) {
-        const std::size_t end = std::min(relative.find('/', start), relative.size());
-        parts.push_back(relative.substr(start, end - start));
-        start = end + 1;
-    }
-    return ShownNames(std::move(parts));
+    return ShownNames(PathParts(relative));
 }
 
 } // namespace
@@ -234,11 +221,11 @@ TreeFileList CollectFileTree(const QString& folder, const QString& maskList, con
     const QStringList items = SplitMaskList(maskList);
     for (const auto& [components, walked] : order) {
         const std::vector<ShownName> names = ShownNames(std::move(walked->files));
-        const std::string base = JoinedNative(root, walked->relative);
+        const std::string base = JoinedPath(root, walked->relative);
         for (const QString& item : items) {
             const std::optional<QString> literal = QuotedName(item);
             for (const ShownName& name : MatchingNames(names, literal.value_or(item), literal.has_value())) {
-                list.files.push_back(JoinedNative(base, name.bytes));
+                list.files.push_back(JoinedPath(base, name.bytes));
                 list.subfolders.push_back(walked->relative);
             }
         }

@@ -1,14 +1,16 @@
 #pragma once
 
 // File descriptors for the code that works below one opened folder (the tree
-// walk, the trash, new folders): an owner that closes, and what statx tells
-// of an opened entry.
+// walk, the trash, new folders): an owner that closes, what statx tells of an
+// opened entry, and the names an opened folder lists.
 
 #include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -85,6 +87,32 @@ inline std::optional<EntryStatus> StatusAt(int at, const char* name)
     status.mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
                        && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return status;
+}
+
+// Calls visit(name, type) for each entry of the folder that `listing` has
+// open for reading ("." and ".." left out, type as the listing tells it)
+// until visit returns false. False (errno set) when the folder cannot be
+// listed that far.
+template <typename Visit>
+bool ListEntries(UniqueFd listing, Visit visit)
+{
+    DIR* const dir = listing ? ::fdopendir(listing.get()) : nullptr;
+    if (!dir)
+        return false;
+    listing.release();
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != ".." && !visit(std::move(name), entry->d_type)) {
+            errno = 0;
+            break;
+        }
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return error == 0;
 }
 
 } // namespace vexelto

@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Descriptors.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -101,21 +103,15 @@ bool HasAsciiLetter(const std::string& name)
 // other name finds a file tells the folder's rule.
 std::optional<bool> CaseInsensitiveByEntries(int folderFd)
 {
-    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
+    UniqueFd listing(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
         return std::nullopt;
-    const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(listFd));
-    if (!dir) {
-        ::close(listFd);
-        return std::nullopt;
-    }
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (names.size() >= 64)
-            break;
-        if (HasAsciiLetter(entry->d_name))
-            names.emplace_back(entry->d_name);
-    }
+    ListEntries(std::move(listing), [&](std::string name, unsigned char) {
+        if (HasAsciiLetter(name))
+            names.push_back(std::move(name));
+        return names.size() < 64;
+    });
     for (const std::string& name : names) {
         const std::string swapped = SwappedCase(name);
         if (std::find(names.begin(), names.end(), swapped) != names.end())

@@ -5,7 +5,6 @@
 #include "platform/NativePath.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 
@@ -19,11 +18,6 @@ constexpr mode_t kOwnerAll = S_IRWXU;
 #ifndef SYS_fchmodat2
 constexpr long SYS_fchmodat2 = 452;
 #endif
-
-std::string Joined(const std::string& folder, const std::string& name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
 
 // The mode of what fd refers to (an O_PATH descriptor too), set without a
 // path that could lead elsewhere.
@@ -52,32 +46,16 @@ UniqueFd OpenForListing(int folder)
     return UniqueFd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-struct CloseDir {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // The names in the folder as bytes, sorted, so that a walk runs in a known
 // order. False (errno set) when it cannot be listed.
 bool ListNames(int folder, std::vector<std::string>& names)
 {
-    UniqueFd listing = OpenForListing(folder);
-    if (!listing)
-        return false;
-    const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(listing.get()));
-    if (!dir)
-        return false;
-    listing.release();
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-        errno = 0;
-    }
-    if (errno != 0)
-        return false;
+    const bool listed = ListEntries(OpenForListing(folder), [&](std::string name, unsigned char) {
+        names.push_back(std::move(name));
+        return true;
+    });
     std::sort(names.begin(), names.end());
-    return true;
+    return listed;
 }
 
 class TreeWalk {
@@ -147,17 +125,17 @@ private:
             const std::optional<EntryStatus> status = StatusAt(folder, name.c_str());
             if (!status) {
                 if (errno != ENOENT)
-                    Fail(Joined(path, name), errno);
+                    Fail(JoinedPath(path, name), errno);
                 continue;
             }
             if (status->isFolder())
-                DeleteFolder(folder, name, Joined(path, name), true);
+                DeleteFolder(folder, name, JoinedPath(path, name), true);
             else
                 others.push_back(&name);
         }
         bool allGone = true;
         for (const std::string* name : others)
-            allGone = DeleteFile(folder, *name, Joined(path, *name)) && allGone;
+            allGone = DeleteFile(folder, *name, JoinedPath(path, *name)) && allGone;
         return allGone;
     }
 
@@ -185,22 +163,6 @@ private:
     TreeDeletion& result_;
     std::optional<std::uint64_t> mount_;
 };
-
-std::vector<std::string> NameParts(const std::string& name)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        std::string part = name.substr(start, end - start);
-        if (!part.empty() && part != ".")
-            parts.push_back(std::move(part));
-        start = end + 1;
-    }
-    return parts;
-}
 
 // `relative` below `base` as a folder, with links only where they stay below
 // base; EXDEV for one that leads outside.
@@ -262,15 +224,15 @@ TreeDeletion DeleteFolderTree(const std::string& folder, bool deleteBase)
 
 PathError MakeFolderBeneath(const std::string& folder, const std::string& name)
 {
-    const std::vector<std::string> parts = NameParts(name);
+    const std::vector<std::string> parts = PathParts(name);
     std::string made = AbsoluteCleanPath(folder, CurrentFolder());
     if (name.starts_with('/') || std::find(parts.begin(), parts.end(), "..") != parts.end())
-        return {Joined(made, name), EXDEV};
+        return {JoinedPath(made, name), EXDEV};
     const UniqueFd base = OpenPathFolder(made);
     if (!base)
         return {made, errno};
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        made = Joined(made, parts[i]);
+        made = JoinedPath(made, parts[i]);
         const UniqueFd parent = OpenBeneath(base.get(), parts, i);
         if (!parent)
             return {FolderOf(made), errno};
@@ -290,7 +252,7 @@ bool IsMountRoot(const std::string& path)
         return false;
     if (status->mountRoot)
         return true;
-    const std::optional<EntryStatus> parent = StatusAt(AT_FDCWD, Joined(path, "..").c_str());
+    const std::optional<EntryStatus> parent = StatusAt(AT_FDCWD, JoinedPath(path, "..").c_str());
     return parent && (parent->mount != status->mount || parent->isSameFile(*status));
 }
 

@@ -1,25 +1,13 @@
 #include "platform/FolderWalk.h"
 
 #include "platform/Descriptors.h"
+#include "platform/NativePath.h"
 
-#include <dirent.h>
-#include <memory>
 #include <optional>
 
 namespace vexelto {
 
 namespace {
-
-struct CloseDir {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-std::string Joined(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 // A folder of the tree while its subfolders are walked: its descriptor stays
 // open so that each subfolder is opened by its entry here, never by a path.
@@ -59,7 +47,7 @@ public:
                 continue;
             }
             const std::string& name = folder.subfolders[folder.next++];
-            const std::string relative = Joined(folder.relative, name);
+            const std::string relative = JoinedPath(folder.relative, name);
             UniqueFd child = enter(folder.fd.get(), name, relative);
             if (child)
                 path.push_back(list(std::move(child), relative));
@@ -69,7 +57,7 @@ public:
 private:
     void pass(const std::string& relative, PassedFolder::Why why, int error = 0)
     {
-        m_walk.passed.push_back({relative.empty() ? m_root : Joined(m_root, relative), why, error});
+        m_walk.passed.push_back({relative.empty() ? m_root : JoinedPath(m_root, relative), why, error});
     }
 
     // The subfolder name of parent, opened; nothing when it is not to be
@@ -130,20 +118,15 @@ private:
         OpenFolder folder{std::move(fd), relative, {}, 0};
         WalkedFolder walked{relative, {}};
         UniqueFd listing(::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        const std::unique_ptr<DIR, CloseDir> dir(listing ? ::fdopendir(listing.get()) : nullptr);
-        if (!dir) {
+        if (!listing) {
             pass(relative, PassedFolder::Why::Unreadable, errno);
             return folder;
         }
-        listing.release();
-        errno = 0;
-        while (const dirent* entry = ::readdir(dir.get())) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                sort(folder, walked, name, entry->d_type);
-            errno = 0;
-        }
-        if (errno != 0)
+        const bool listed = ListEntries(std::move(listing), [&](const std::string& name, unsigned char type) {
+            sort(folder, walked, name, type);
+            return true;
+        });
+        if (!listed)
             pass(relative, PassedFolder::Why::Unreadable, errno);
         m_walk.folders.push_back(std::move(walked));
         return folder;
@@ -160,7 +143,7 @@ private:
         if (type == DT_DIR)
             folder.subfolders.push_back(name);
         else if (type == DT_LNK)
-            classifyLink(folder.fd.get(), name, Joined(folder.relative, name), &walked.files);
+            classifyLink(folder.fd.get(), name, JoinedPath(folder.relative, name), &walked.files);
         else
             walked.files.push_back(name);
     }

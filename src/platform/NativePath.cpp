@@ -1,8 +1,28 @@
 #include "platform/NativePath.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace vexelto {
+
+std::vector<std::string> PathParts(const std::string& path)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string JoinedPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || name.empty())
+        return folder + name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
 
 std::string AbsoluteCleanPath(const std::string& path, const std::string& currentFolder)
 {
@@ -11,21 +31,13 @@ std::string AbsoluteCleanPath(const std::string& path, const std::string& curren
     const bool absolute = !whole.empty() && whole.front() == '/';
 
     std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= whole.size()) {
-        std::size_t end = whole.find('/', start);
-        if (end == std::string::npos)
-            end = whole.size();
-        const std::string part = whole.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (!absolute)
-                parts.push_back(part); // a relative path may climb above its start
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
+    for (std::string& part : PathParts(whole)) {
+        if (part != "..")
+            parts.push_back(std::move(part));
+        else if (!parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (!absolute)
+            parts.push_back(std::move(part)); // a relative path may climb above its start
     }
 
     std::string cleaned = absolute ? "/" : "";

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace vexelto {
 
@@ -26,6 +27,13 @@ inline std::string NativePath(const QString& path)
 // no "." parts, no repeated "/", each ".." taking away the part before it.
 // Works on the file system's bytes, which need not be valid UTF-8.
 std::string AbsoluteCleanPath(const std::string& path, const std::string& currentFolder);
+
+// The parts of path between its "/", without empty and "." ones; ".." stays.
+std::vector<std::string> PathParts(const std::string& path);
+
+// name in folder: "folder/name", with no "/" doubled; the other one when
+// either is empty.
+std::string JoinedPath(const std::string& folder, const std::string& name);
 
 // The folder part of path: everything before its last "/" ("/" for a file
 // in the root, "." for a bare name).
