@@ -5,12 +5,7 @@
 // Bind mounts and small memory file systems for a test, in a mount namespace
 // of its own, so that nothing outside the test sees them.
 //
-//     const MountNamespaceRun run = RunInPrivateMountNamespace();
-//     if (!run.inside) {
-//         if (!run.skipped.isEmpty())
-//             GTEST_SKIP() << run.skipped.toStdString();
-//         return;
-//     }
+//     RUN_REST_IN_PRIVATE_MOUNT_NAMESPACE();
 //     ... the test, which may now mount (ScopedMount) ...
 //
 // Outside, the current test runs again in a new process under
@@ -21,6 +16,18 @@ struct MountNamespaceRun {
     QString skipped;
 };
 MountNamespaceRun RunInPrivateMountNamespace();
+
+// In the test's own process: skips with the reason, or returns once the run
+// inside has been reported. Inside the namespace: goes on.
+#define RUN_REST_IN_PRIVATE_MOUNT_NAMESPACE()                                   \
+    do {                                                                        \
+        const MountNamespaceRun namespaceRun = RunInPrivateMountNamespace();   \
+        if (!namespaceRun.inside) {                                             \
+            if (!namespaceRun.skipped.isEmpty())                                \
+                GTEST_SKIP() << namespaceRun.skipped.toStdString();             \
+            return;                                                             \
+        }                                                                       \
+    } while (false)
 
 // A mount for the object's lifetime (unmounted before the folders it lies in
 // are removed, so that their removal cannot reach through it).

@@ -226,12 +226,7 @@ TEST(FolderTreeTest, NewFoldersStayInsideTheFolder)
 // protection.
 TEST(FolderTreeMounts, MountsInsideAreNotEnteredAndOtherNamesOfKeptFoldersAreKept)
 {
-    const MountNamespaceRun run = RunInPrivateMountNamespace();
-    if (!run.inside) {
-        if (!run.skipped.isEmpty())
-            GTEST_SKIP() << run.skipped.toStdString();
-        return;
-    }
+    RUN_REST_IN_PRIVATE_MOUNT_NAMESPACE();
     TempDir dir;
     const QString elsewhere = dir.mkdir("elsewhere");
     WriteFiles(elsewhere, 3);

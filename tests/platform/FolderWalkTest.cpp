@@ -116,12 +116,7 @@ TEST_F(FolderWalkTest, AFolderThatCannotBeReadIsNamedWithItsReason)
 // of the root inside itself (which would never end) are not entered.
 TEST(FolderWalkMounts, OtherMountsAreNotEntered)
 {
-    const MountNamespaceRun run = RunInPrivateMountNamespace();
-    if (!run.inside) {
-        if (!run.skipped.isEmpty())
-            GTEST_SKIP() << run.skipped.toStdString();
-        return;
-    }
+    RUN_REST_IN_PRIVATE_MOUNT_NAMESPACE();
     TempDir dir;
     const QString root = dir.mkdir("root");
     dir.write("root/a.png", "x");

@@ -109,12 +109,7 @@ TEST(TrashInfoTest, PathsArePercentEncoded)
 // nowhere.
 TEST_F(TrashTest, OtherFileSystemsUseTheTrashAtTheirTopOrNone)
 {
-    const MountNamespaceRun run = RunInPrivateMountNamespace();
-    if (!run.inside) {
-        if (!run.skipped.isEmpty())
-            GTEST_SKIP() << run.skipped.toStdString();
-        return;
-    }
+    RUN_REST_IN_PRIVATE_MOUNT_NAMESPACE();
     const QString disk = dir.mkdir("disk");
     const ScopedMount mounted(disk, 256);
     if (!mounted.error().isEmpty())
