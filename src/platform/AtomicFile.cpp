@@ -147,25 +147,31 @@ StagedFile::StagedFile(const std::string& path) : m_path(path)
     m_folder = FolderOf(target);
     m_name = NameOf(target);
     // O_PATH: a folder we may write into but not list is still a target.
-    m_folderFd = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_folderFd < 0)
+    m_folderFd = UniqueFd(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!m_folderFd)
         fail(errno);
     struct stat existing {};
-    if (StatExisting(m_folderFd, m_name, existing)) {
-        if (const int refusal = RefusalToReplace(m_folderFd, m_name, existing))
+    if (StatExisting(m_folderFd.get(), m_name, existing)) {
+        if (const int refusal = RefusalToReplace(m_folderFd.get(), m_name, existing))
             fail(refusal);
     }
     // A file without a name where the file system can make one: nothing is
     // left behind by a crash, and the folder is touched only once, when the
     // file is put in place.
     if (ProcFdUsable()) {
-        m_fd = ::openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        m_fd = UniqueFd(::openat(m_folderFd.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!m_fd && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             fail(errno);
-        m_anonymous = m_fd >= 0;
+        m_anonymous = bool(m_fd);
     }
-    if (!m_anonymous)
-        m_fd = openTempName(O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW);
+    if (m_anonymous)
+        return;
+    const int error = takeTempName([&](const std::string& name) {
+        m_fd = UniqueFd(::openat(m_folderFd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        return m_fd ? 0 : -1;
+    });
+    if (error != 0)
+        fail(error);
 }
 
 std::string StagedFile::nextTempName() const
@@ -178,17 +184,16 @@ std::string StagedFile::nextTempName() const
     return name;
 }
 
-int StagedFile::openTempName(int flags)
+int StagedFile::takeTempName(const std::function<int(const std::string&)>& make)
 {
     for (int attempt = 0;; ++attempt) {
         m_tempName = nextTempName();
-        const int fd = ::openat(m_folderFd, m_tempName.c_str(), flags, 0600);
-        if (fd >= 0)
-            return fd;
+        if (make(m_tempName) == 0)
+            return 0;
         const int error = errno;
         m_tempName.clear();
         if (error != EEXIST || attempt > 100)
-            fail(error);
+            return error;
     }
 }
 
@@ -197,10 +202,10 @@ int StagedFile::openTempName(int flags)
 // temporary name renamed over the target.
 int StagedFile::publish(bool replaces)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    const std::string self = ProcFdPath(m_fd.get());
     auto linkAs = [&](const std::string& name) {
         return Step(FileStep::Rename, m_path, [&] {
-            return ::linkat(AT_FDCWD, self.c_str(), m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW);
+            return ::linkat(AT_FDCWD, self.c_str(), m_folderFd.get(), name.c_str(), AT_SYMLINK_FOLLOW);
         });
     };
     if (m_anonymous && !replaces) {
@@ -210,19 +215,12 @@ int StagedFile::publish(bool replaces)
             return errno;
     }
     if (m_anonymous) {
-        for (int attempt = 0;; ++attempt) {
-            m_tempName = nextTempName();
-            if (linkAs(m_tempName) == 0)
-                break;
-            const int error = errno;
-            m_tempName.clear();
-            if (error != EEXIST || attempt > 100)
-                return error;
-        }
+        if (const int error = takeTempName(linkAs))
+            return error;
     }
-    if (Step(FileStep::Rename, m_path,
-             [&] { return ::renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()); })
-        != 0)
+    if (Step(FileStep::Rename, m_path, [&] {
+            return ::renameat(m_folderFd.get(), m_tempName.c_str(), m_folderFd.get(), m_name.c_str());
+        }) != 0)
         return errno; // the destructor removes the temporary name
     m_tempName.clear();
     return 0;
@@ -230,12 +228,8 @@ int StagedFile::publish(bool replaces)
 
 StagedFile::~StagedFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
     if (!m_tempName.empty())
-        ::unlinkat(m_folderFd, m_tempName.c_str(), 0);
-    if (m_folderFd >= 0)
-        ::close(m_folderFd);
+        ::unlinkat(m_folderFd.get(), m_tempName.c_str(), 0);
 }
 
 void StagedFile::fail(int error) const
@@ -247,13 +241,13 @@ void StagedFile::resize(std::uint64_t size)
 {
     if (size == 0)
         return;
-    const int result = Step(FileStep::Write, m_path, [&] { return ::fallocate(m_fd, 0, 0, off_t(size)); });
+    const int result = Step(FileStep::Write, m_path, [&] { return ::fallocate(m_fd.get(), 0, 0, off_t(size)); });
     if (result == 0)
         return;
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         fail(errno);
     // A file system that cannot reserve space: at least the size is right.
-    if (::ftruncate(m_fd, off_t(size)) != 0)
+    if (::ftruncate(m_fd.get(), off_t(size)) != 0)
         fail(errno);
 }
 
@@ -262,7 +256,7 @@ void StagedFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes
     const std::uint8_t* data = bytes.data();
     std::size_t size = bytes.size();
     while (size > 0) {
-        const ssize_t written = Step(FileStep::Write, m_path, [&] { return ::pwrite(m_fd, data, size, off_t(offset)); });
+        const ssize_t written = Step(FileStep::Write, m_path, [&] { return ::pwrite(m_fd.get(), data, size, off_t(offset)); });
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -279,7 +273,7 @@ void StagedFile::read(std::uint64_t offset, std::span<std::uint8_t> bytes)
     std::uint8_t* data = bytes.data();
     std::size_t size = bytes.size();
     while (size > 0) {
-        const ssize_t got = ::pread(m_fd, data, size, off_t(offset));
+        const ssize_t got = ::pread(m_fd.get(), data, size, off_t(offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -293,14 +287,14 @@ void StagedFile::read(std::uint64_t offset, std::span<std::uint8_t> bytes)
 void StagedFile::startWriteBack()
 {
     // Only a hint: where it cannot be given, commit() waits a little longer.
-    ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(m_fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void StagedFile::syncData()
 {
     std::call_once(m_synced, [this] {
         // Some file systems cannot sync at all: not a failure to write.
-        if (Step(FileStep::Sync, m_path, [&] { return ::fdatasync(m_fd); }) != 0 && errno != EINVAL
+        if (Step(FileStep::Sync, m_path, [&] { return ::fdatasync(m_fd.get()); }) != 0 && errno != EINVAL
             && errno != ENOTSUP)
             m_syncError = errno;
     });
@@ -308,7 +302,7 @@ void StagedFile::syncData()
 
 StagedFile::Replaced StagedFile::commit()
 {
-    if (m_fd < 0)
+    if (!m_fd)
         throw std::logic_error("StagedFile::commit: committed twice");
     Replaced replaced;
     // The finished file keeps the mode, owner and group of the file it
@@ -316,21 +310,21 @@ StagedFile::Replaced StagedFile::commit()
     // the set-user-id, set-group-id or sticky bit: a copied set-user-id bit
     // on a file of new contents is a hole.
     struct stat existing {};
-    const bool replaces = StatExisting(m_folderFd, m_name, existing);
+    const bool replaces = StatExisting(m_folderFd.get(), m_name, existing);
     if (replaces) {
-        if (const int refusal = RefusalToReplace(m_folderFd, m_name, existing))
+        if (const int refusal = RefusalToReplace(m_folderFd.get(), m_name, existing))
             fail(refusal);
         struct stat now {};
-        if (::fstat(m_fd, &now) == 0 && (now.st_uid != existing.st_uid || now.st_gid != existing.st_gid)
-            && ::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) {
-            ::fchown(m_fd, uid_t(-1), existing.st_gid); // the group at least, where we are in it
+        if (::fstat(m_fd.get(), &now) == 0 && (now.st_uid != existing.st_uid || now.st_gid != existing.st_gid)
+            && ::fchown(m_fd.get(), existing.st_uid, existing.st_gid) != 0) {
+            ::fchown(m_fd.get(), uid_t(-1), existing.st_gid); // the group at least, where we are in it
             replaced.ownerLost = true;
             replaced.oldOwner = existing.st_uid;
         }
     }
     const mode_t mode = replaces ? (existing.st_mode & 0777) : (0666 & ~CurrentUmask());
     int error = 0;
-    if (::fchmod(m_fd, mode) != 0)
+    if (::fchmod(m_fd.get(), mode) != 0)
         error = errno;
     // The data is on disk before the rename makes it the target, so a crash
     // leaves the old file or the new one, never a torn one.
@@ -341,8 +335,7 @@ StagedFile::Replaced StagedFile::commit()
     if (error == 0)
         error = publish(replaces);
     // The bytes are on disk already: closing cannot lose them any more.
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     if (error != 0)
         fail(error); // the destructor removes a temporary name
     return replaced;
@@ -350,12 +343,11 @@ StagedFile::Replaced StagedFile::commit()
 
 void SyncFolder(const std::string& folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
         throw FileWriteError(folder, errno);
-    const int result = Step(FileStep::Sync, folder, [&] { return ::fsync(fd); });
+    const int result = Step(FileStep::Sync, folder, [&] { return ::fsync(fd.get()); });
     const int error = result != 0 && errno != EINVAL && errno != ENOTSUP ? errno : 0;
-    ::close(fd);
     if (error != 0)
         throw FileWriteError(folder, error);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/Descriptors.h"
+
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <stdexcept>
@@ -72,15 +75,17 @@ public:
 private:
     [[noreturn]] void fail(int error) const;
     std::string nextTempName() const;
-    int openTempName(int flags);
+    // Tries fresh temporary names until make(name) succeeds (returns 0) with
+    // one; else the error (errno) of the last try.
+    int takeTempName(const std::function<int(const std::string&)>& make);
     int publish(bool replaces);
 
     std::string m_path;
     std::string m_folder;
     std::string m_name;
     std::string m_tempName;
-    int m_folderFd = -1;
-    int m_fd = -1;
+    UniqueFd m_folderFd;
+    UniqueFd m_fd;
     bool m_anonymous = false; // no name until commit() links it in
     std::once_flag m_synced;
     int m_syncError = 0;

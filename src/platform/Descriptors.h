@@ -53,6 +53,13 @@ private:
     int fd_ = -1;
 };
 
+// The /proc entry that names what fd refers to, to reach it by a path
+// (link an unnamed file, read the real path, set a mode through O_PATH).
+inline std::string ProcFdPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // What the program needs to know of an entry: its kind and mode, owner, which
 // file it is, and which mount it lies on.
 struct EntryStatus {

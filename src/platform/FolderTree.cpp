@@ -28,7 +28,7 @@ bool SetMode(int fd, mode_t mode)
     if (errno != ENOSYS)
         return false;
     // Older kernels: the descriptor's own entry in /proc names the file itself.
-    return ::fchmodat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), mode, 0) == 0;
+    return ::fchmodat(AT_FDCWD, ProcFdPath(fd).c_str(), mode, 0) == 0;
 }
 
 // A folder entry opened as a folder, never through a link.

@@ -170,8 +170,7 @@ bool OpenTopdirTrash(Trash& trash, const std::string& topdir, std::uint64_t moun
 std::string PathOf(int fd)
 {
     std::string buffer(4096, '\0');
-    const ssize_t length =
-        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer.data(), buffer.size());
+    const ssize_t length = ::readlink(ProcFdPath(fd).c_str(), buffer.data(), buffer.size());
     if (length <= 0 || std::size_t(length) >= buffer.size() || buffer.front() != '/')
         return {};
     buffer.resize(std::size_t(length));
