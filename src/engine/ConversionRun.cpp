@@ -105,8 +105,7 @@ void ConversionRun::collectFiles()
     std::vector<std::string> targets;
     targets.reserve(tree.files.size());
     for (const std::string& subfolder : tree.subfolders)
-        targets.push_back(subfolder.empty() || m_nativeTarget.ends_with('/') ? m_nativeTarget + subfolder
-                                                                             : m_nativeTarget + "/" + subfolder);
+        targets.push_back(JoinedPath(m_nativeTarget, subfolder));
     m_passed = std::move(tree.passed);
     adoptFileList(std::move(tree.files), targets);
 }

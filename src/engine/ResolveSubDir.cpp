@@ -31,29 +31,21 @@ QString ResolveSubDir(const QString& bmpFolder, const QString& pngFolder, PathSt
 {
     if (!bmpFolder.contains(placeholder, Qt::CaseInsensitive))
         return bmpFolder;
-    const QString sub = LastFolderComponent(pngFolder, style);
-    QString result;
-    qsizetype from = 0;
-    for (qsizetype at; (at = bmpFolder.indexOf(placeholder, from, Qt::CaseInsensitive)) >= 0;
-         from = at + placeholder.size())
-        result += bmpFolder.mid(from, at - from) + sub;
-    return result + bmpFolder.mid(from);
+    return bmpFolder.split(placeholder, Qt::KeepEmptyParts, Qt::CaseInsensitive)
+        .join(LastFolderComponent(pngFolder, style));
 }
 
 std::string ResolveSubDir(const QString& bmpFolder, const std::string& pngFolder)
 {
-    if (!bmpFolder.contains(placeholder, Qt::CaseInsensitive))
-        return NativePath(bmpFolder);
     std::string folder = pngFolder;
     if (!folder.empty() && folder.back() == '/')
         folder.pop_back();
-    const std::string sub = folder.substr(folder.find_last_of('/') + 1);
-    std::string result;
-    qsizetype from = 0;
-    for (qsizetype at; (at = bmpFolder.indexOf(placeholder, from, Qt::CaseInsensitive)) >= 0;
-         from = at + placeholder.size())
-        result += NativePath(bmpFolder.mid(from, at - from)) + sub;
-    return result + NativePath(bmpFolder.mid(from));
+    const std::string sub = NameOf(folder);
+    const QStringList pieces = bmpFolder.split(placeholder, Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    std::string result = NativePath(pieces.front());
+    for (qsizetype i = 1; i < pieces.size(); ++i)
+        result += sub + NativePath(pieces.at(i));
+    return result;
 }
 
 } // namespace vexelto
