@@ -85,6 +85,17 @@ void DecodeRows(PngReader& reader, const Compositor& compositor, DestRow destRow
         compositor.compositeRow(reader.rowFormat(), row, reader.width(), destRow(row.y), pixelBytes);
 }
 
+// The whole picture over the background, 3 bytes a pixel, rows top-down.
+// Every byte is written before it is read: not zeroed first.
+std::unique_ptr<std::uint8_t[]> DecodeWholePicture(PngReader& reader, const Compositor& compositor)
+{
+    const std::size_t stride = std::size_t{reader.width()} * 3;
+    auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(stride * reader.height());
+    std::uint8_t* base = pixels.get();
+    DecodeRows(reader, compositor, [=](std::uint32_t y) { return base + y * stride; }, 3);
+    return pixels;
+}
+
 Bitmap DecodeToBitmap(PngReader& reader, const ConvertOptions& options)
 {
     Bitmap bitmap;
@@ -192,12 +203,10 @@ void PackHeldPicture(PngReader& reader, const Compositor& compositor, PackedRows
                      BmpDestination& destination)
 {
     const std::size_t stride = std::size_t{reader.width()} * 3;
-    const auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(stride * reader.height());
-    std::uint8_t* base = pixels.get();
-    DecodeRows(reader, compositor, [=](std::uint32_t y) { return base + y * stride; }, 3);
+    const auto pixels = DecodeWholePicture(reader, compositor);
     RowBlockWriter writer(layout, destination);
     for (std::uint32_t y = 0; y < reader.height(); ++y)
-        packer.pack(base + y * stride, 0, 1, writer.row(y));
+        packer.pack(pixels.get() + y * stride, 0, 1, writer.row(y));
     writer.flush();
 }
 
@@ -219,17 +228,15 @@ void StreamPacked(PngReader& reader, const ConvertOptions& options, const BmpLay
 }
 
 // 4 and 8 bits: the palette needs every pixel, so the picture is held whole.
-// Both buffers are written in full before they are read: not zeroed first.
+// The file's buffer too is written in full before it is read: not zeroed first.
 void ConvertIndexed(PngReader& reader, const ConvertOptions& options, const BmpLayout& layout,
                     BmpDestination& destination)
 {
-    const std::size_t stride = std::size_t{reader.width()} * 3;
-    const auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(stride * reader.height());
-    std::uint8_t* base = pixels.get();
-    DecodeRows(reader, Compositor(options.background), [=](std::uint32_t y) { return base + y * stride; }, 3);
+    const auto pixels = DecodeWholePicture(reader, Compositor(options.background));
     const auto file = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(layout.fileSize));
     detail::WriteBmpHeaders(file.get(), layout);
-    detail::WriteIndexedImage(detail::BgrImage(reader.width(), reader.height(), base), options.dither, file.get(), layout);
+    detail::WriteIndexedImage(detail::BgrImage(reader.width(), reader.height(), pixels.get()), options.dither, file.get(),
+                              layout);
     destination.resize(layout.fileSize);
     destination.write(0, std::span(file.get(), std::size_t(layout.fileSize)));
 }
