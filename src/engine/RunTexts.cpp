@@ -46,18 +46,8 @@ QString OverwritesSourceText(const QString& output, const QString& source)
 
 QString ImagingErrorText(const imaging::ImagingError& error)
 {
-    const QString format = _(error.defect());
-    // One pass, so that a value holding "%2" stays as it is.
-    QString defect;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const int n = i + 1 < format.size() ? format.at(i + 1).digitValue() : -1;
-        if (format.at(i) == u'%' && n >= 1 && std::size_t(n) <= error.args().size()) {
-            defect += QString::fromStdString(error.args()[std::size_t(n) - 1]);
-            ++i;
-        } else {
-            defect += format.at(i);
-        }
-    }
+    // The translated defect filled in one pass, so that a value holding "%2" stays as it is.
+    QString defect = QString::fromStdString(imaging::ImagingError::Fill(_(error.defect()).toStdString(), error.args()));
     if (error.systemError() != 0)
         defect += QStringLiteral(": ") + SystemErrorText(error.systemError());
     return error.file().empty() ? defect : DisplayPath(error.file()) + QStringLiteral(": ") + defect;

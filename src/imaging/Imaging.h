@@ -51,7 +51,8 @@ public:
     const std::vector<std::string>& args() const { return m_args; }
     int systemError() const { return m_systemError; }
 
-    // The defect with its arguments put in.
+    // A defect text (in any language) with args put in for %1, %2 …, in one
+    // pass: a value holding "%2" stays as it is.
     static std::string Fill(const std::string& defect, const std::vector<std::string>& args);
 
 private:
