@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace vexelto {
@@ -16,9 +17,13 @@ enum class FileStep { Write, Sync, Rename };
 // synced) that ends so are counted: files written on several threads at once
 // make no fixed order. One at a time; the writes it covers may run on any
 // thread but must end before it does.
+// The second form races the writer instead: before the nth call, the action
+// runs (on the writer's thread) and the call then goes through, as if
+// another program had acted just then.
 class ScopedFileFault {
 public:
     ScopedFileFault(FileStep step, int nth, int error, std::string pathEnding = {});
+    ScopedFileFault(FileStep step, int nth, std::function<void()> action, std::string pathEnding = {});
     ~ScopedFileFault();
     ScopedFileFault(const ScopedFileFault&) = delete;
     ScopedFileFault& operator=(const ScopedFileFault&) = delete;
@@ -28,10 +33,12 @@ public:
 
 private:
     friend int InjectedFileFault(FileStep step, const std::string& path);
+    ScopedFileFault(FileStep step, int nth, int error, std::function<void()> action, std::string pathEnding);
 
     const FileStep m_step;
     const int m_nth;
     const int m_error;
+    const std::function<void()> m_action;
     const std::string m_pathEnding;
     std::atomic<int> m_calls{0};
 };
