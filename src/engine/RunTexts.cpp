@@ -58,6 +58,8 @@ QString FileWriteErrorText(const FileWriteError& error)
     const QString path = DisplayPath(error.path());
     if (error.kind() == FileWriteError::Kind::ForeignLink)
         return _("%1: not written through the link: it belongs to another user in a shared folder").arg(path);
+    if (error.kind() == FileWriteError::Kind::NotRegularFile)
+        return _("%1: not replaced: it is not a regular file").arg(path);
     return _("%1: cannot write file: %2").arg(path, SystemErrorText(error.error()));
 }
 

@@ -86,12 +86,6 @@ bool MayFollowLink(const std::string& link, const struct stat& linkInfo)
     return !shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
 }
 
-// An existing file at name in the folder, not followed if it is a link.
-bool StatExisting(int folderFd, const std::string& name, struct stat& info)
-{
-    return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
-}
-
 // Whether an unnamed file (O_TMPFILE) can be given a name: through its
 // /proc/self/fd entry, which needs no privilege.
 bool ProcFdUsable()
@@ -116,7 +110,8 @@ int RefusalToReplace(int folderFd, const std::string& name, const struct stat& e
 FileWriteError::FileWriteError(const std::string& path, int error, Kind kind)
     : std::runtime_error(kind == Kind::ForeignLink
                              ? path + ": not written through the link: it belongs to another user in a shared folder"
-                             : path + ": cannot write file: " + std::strerror(error)),
+                         : kind == Kind::NotRegularFile ? path + ": not replaced: it is not a regular file"
+                                                        : path + ": cannot write file: " + std::strerror(error)),
       m_path(path), m_error(error), m_kind(kind)
 {
 }
@@ -150,11 +145,7 @@ StagedFile::StagedFile(const std::string& path) : m_path(path)
     m_folderFd = UniqueFd(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!m_folderFd)
         fail(errno);
-    struct stat existing {};
-    if (StatExisting(m_folderFd.get(), m_name, existing)) {
-        if (const int refusal = RefusalToReplace(m_folderFd.get(), m_name, existing))
-            fail(refusal);
-    }
+    replaceableTarget(); // refused before any work
     // A file without a name where the file system can make one: nothing is
     // left behind by a crash, and the folder is touched only once, when the
     // file is put in place.
@@ -197,25 +188,91 @@ int StagedFile::takeTempName(const std::function<int(const std::string&)>& make)
     }
 }
 
-// An unnamed file gets its name by a link: to the target's name when there is
-// no file of that name (the link fails if one appears meanwhile), else to a
-// temporary name renamed over the target.
-int StagedFile::publish(bool replaces)
+// What has the target's name now: nothing, or a regular file that may be
+// replaced. Anything else throws: a file marked read-only, and what is not a
+// regular file. A link found here appeared after the target was resolved: it
+// is refused too, not followed.
+std::optional<struct stat> StagedFile::replaceableTarget() const
+{
+    struct stat existing {};
+    if (::fstatat(m_folderFd.get(), m_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        fail(errno);
+    }
+    if (!S_ISREG(existing.st_mode))
+        throw FileWriteError(m_path, EEXIST, FileWriteError::Kind::NotRegularFile);
+    if (const int refusal = RefusalToReplace(m_folderFd.get(), m_name, existing))
+        fail(refusal);
+    return existing;
+}
+
+// The finished file keeps the mode, owner and group of the file it replaces,
+// or gets the usual mode (the temporary file is 0600). Never the set-user-id,
+// set-group-id or sticky bit: a copied set-user-id bit on a file of new
+// contents is a hole.
+int StagedFile::takeOwnerAndMode(const struct stat* replacing, Replaced& replaced)
+{
+    replaced = Replaced();
+    if (replacing) {
+        struct stat now {};
+        if (::fstat(m_fd.get(), &now) == 0 && (now.st_uid != replacing->st_uid || now.st_gid != replacing->st_gid)
+            && ::fchown(m_fd.get(), replacing->st_uid, replacing->st_gid) != 0) {
+            ::fchown(m_fd.get(), uid_t(-1), replacing->st_gid); // the group at least, where we are in it
+            replaced.ownerLost = true;
+            replaced.oldOwner = replacing->st_uid;
+        }
+    }
+    const mode_t mode = replacing ? (replacing->st_mode & 0777) : (0666 & ~CurrentUmask());
+    return ::fchmod(m_fd.get(), mode) == 0 ? 0 : errno;
+}
+
+// Gives the file the target's name, by the rules for what has it now. A new
+// name cannot replace a file that appears just then: that one is judged in
+// turn, as one found there.
+int StagedFile::putInPlace(Replaced& replaced)
+{
+    constexpr int kMostTries = 100; // files that keep appearing and vanishing
+    for (int attempt = 0; attempt < kMostTries; ++attempt) {
+        const std::optional<struct stat> existing = replaceableTarget();
+        if (const int error = takeOwnerAndMode(existing ? &*existing : nullptr, replaced))
+            return error;
+        const int error = existing ? renameOverTarget() : nameAsNew();
+        if (existing || error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+// An unnamed file gets a name through its /proc entry.
+int StagedFile::linkAs(const std::string& name)
 {
     const std::string self = ProcFdPath(m_fd.get());
-    auto linkAs = [&](const std::string& name) {
-        return Step(FileStep::Rename, m_path, [&] {
-            return ::linkat(AT_FDCWD, self.c_str(), m_folderFd.get(), name.c_str(), AT_SYMLINK_FOLLOW);
-        });
-    };
-    if (m_anonymous && !replaces) {
-        if (linkAs(m_name) == 0)
-            return 0;
-        if (errno != EEXIST)
-            return errno;
-    }
+    return Step(FileStep::Rename, m_path, [&] {
+        return ::linkat(AT_FDCWD, self.c_str(), m_folderFd.get(), name.c_str(), AT_SYMLINK_FOLLOW);
+    });
+}
+
+// The target's name for a file where there is none: EEXIST when one took it.
+int StagedFile::nameAsNew()
+{
+    if (m_anonymous)
+        return linkAs(m_name) == 0 ? 0 : errno;
+    const int result = Step(FileStep::Rename, m_path, [&] {
+        errno = RenameWithoutReplacing(m_folderFd.get(), m_tempName.c_str(), m_folderFd.get(), m_name.c_str());
+        return errno == 0 ? 0 : -1;
+    });
+    if (result != 0)
+        return errno;
+    m_tempName.clear();
+    return 0;
+}
+
+// Over the file at the target's name, by way of a temporary name.
+int StagedFile::renameOverTarget()
+{
     if (m_anonymous) {
-        if (const int error = takeTempName(linkAs))
+        if (const int error = takeTempName([this](const std::string& name) { return linkAs(name); }))
             return error;
     }
     if (Step(FileStep::Rename, m_path, [&] {
@@ -304,36 +361,12 @@ StagedFile::Replaced StagedFile::commit()
 {
     if (!m_fd)
         throw std::logic_error("StagedFile::commit: committed twice");
+    // The data is on disk before the file becomes the target, so a crash
+    // leaves the old file or the new one, never a torn one. The target is
+    // judged after that wait, which can be long.
+    syncData();
     Replaced replaced;
-    // The finished file keeps the mode, owner and group of the file it
-    // replaces, or gets the usual mode (the temporary file is 0600). Never
-    // the set-user-id, set-group-id or sticky bit: a copied set-user-id bit
-    // on a file of new contents is a hole.
-    struct stat existing {};
-    const bool replaces = StatExisting(m_folderFd.get(), m_name, existing);
-    if (replaces) {
-        if (const int refusal = RefusalToReplace(m_folderFd.get(), m_name, existing))
-            fail(refusal);
-        struct stat now {};
-        if (::fstat(m_fd.get(), &now) == 0 && (now.st_uid != existing.st_uid || now.st_gid != existing.st_gid)
-            && ::fchown(m_fd.get(), existing.st_uid, existing.st_gid) != 0) {
-            ::fchown(m_fd.get(), uid_t(-1), existing.st_gid); // the group at least, where we are in it
-            replaced.ownerLost = true;
-            replaced.oldOwner = existing.st_uid;
-        }
-    }
-    const mode_t mode = replaces ? (existing.st_mode & 0777) : (0666 & ~CurrentUmask());
-    int error = 0;
-    if (::fchmod(m_fd.get(), mode) != 0)
-        error = errno;
-    // The data is on disk before the rename makes it the target, so a crash
-    // leaves the old file or the new one, never a torn one.
-    if (error == 0) {
-        syncData();
-        error = m_syncError;
-    }
-    if (error == 0)
-        error = publish(replaces);
+    const int error = m_syncError != 0 ? m_syncError : putInPlace(replaced);
     // The bytes are on disk already: closing cannot lose them any more.
     m_fd.reset();
     if (error != 0)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@ public:
     enum class Kind {
         System,      // error() is the errno value of the failing call
         ForeignLink, // path is a link owned by another user in a shared sticky folder
+        NotRegularFile, // a FIFO, device, socket, folder or (appeared meanwhile) link has the name
     };
     FileWriteError(const std::string& path, int error, Kind kind = Kind::System);
     const std::string& path() const { return m_path; }
@@ -37,8 +39,9 @@ private:
 // stays, the file it names is replaced), except where the system would not
 // follow it either: a link in a sticky, world-writable folder (/tmp) that
 // belongs neither to us nor to the folder's owner. A target marked read-only
-// is refused. Paths are in the file system's encoding; errors throw
-// FileWriteError naming the path asked for.
+// is refused, and so is one that is not a regular file: it is never replaced.
+// Paths are in the file system's encoding; errors throw FileWriteError naming
+// the path asked for.
 class StagedFile {
 public:
     explicit StagedFile(const std::string& path);
@@ -64,8 +67,10 @@ public:
         bool ownerLost = false; // the old file's owner or group could not be kept
         std::uint32_t oldOwner = 0;
     };
-    // syncData(), then renames the file over the target. The rename itself is durable once the target's folder is
-    // synced (SyncFolder(folder())).
+    // syncData(), then makes the file the target, judging what has the
+    // target's name only then: a file that appeared while the disk was busy is
+    // replaced, or refused, by the same rules as one that was there from the
+    // start. Durable once the target's folder is synced (SyncFolder(folder())).
     Replaced commit();
 
     // The path asked for, and the folder the file is really written into.
@@ -78,7 +83,12 @@ private:
     // Tries fresh temporary names until make(name) succeeds (returns 0) with
     // one; else the error (errno) of the last try.
     int takeTempName(const std::function<int(const std::string&)>& make);
-    int publish(bool replaces);
+    std::optional<struct stat> replaceableTarget() const;
+    int takeOwnerAndMode(const struct stat* replacing, Replaced& replaced);
+    int putInPlace(Replaced& replaced);
+    int linkAs(const std::string& name);
+    int nameAsNew();
+    int renameOverTarget();
 
     std::string m_path;
     std::string m_folder;

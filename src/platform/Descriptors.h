@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -94,6 +95,21 @@ inline std::optional<EntryStatus> StatusAt(int at, const char* name)
     status.mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
                        && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return status;
+}
+
+// Renames the entry `from` of the folder `fromAt` to `to` in `toAt` unless
+// something already has that name (EEXIST). Where the file system cannot
+// promise that, the name is looked at first. 0 or the errno value.
+inline int RenameWithoutReplacing(int fromAt, const char* from, int toAt, const char* to)
+{
+    if (::renameat2(fromAt, from, toAt, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    struct stat taken {};
+    if (::fstatat(toAt, to, &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromAt, from, toAt, to) == 0 ? 0 : errno;
 }
 
 // Calls visit(name, type) for each entry of the folder that `listing` has

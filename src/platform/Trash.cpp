@@ -218,19 +218,6 @@ bool WriteInfo(const Trash& trash, const std::string& infoName, const std::strin
     return false;
 }
 
-// Moves without replacing; a file system that cannot promise that is asked first.
-int MoveInto(int parent, const std::string& name, int files, const std::string& trashName)
-{
-    if (::renameat2(parent, name.c_str(), files, trashName.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return errno;
-    struct stat taken {};
-    if (::fstatat(files, trashName.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(parent, name.c_str(), files, trashName.c_str()) == 0 ? 0 : errno;
-}
-
 } // namespace
 
 std::string TrashInfoPath(const std::string& path)
@@ -288,7 +275,7 @@ TrashMove MoveToTrash(const std::string& path)
                 continue;
             return Outcome(TrashMove::Outcome::Failed, trash.path + "/info/" + infoName, errno);
         }
-        const int error = MoveInto(parent.get(), name, trash.files.get(), trashName);
+        const int error = RenameWithoutReplacing(parent.get(), name.c_str(), trash.files.get(), trashName.c_str());
         if (error == 0) {
             ::fsync(trash.files.get());
             TrashMove moved = Outcome(TrashMove::Outcome::Moved, std::string(), 0);

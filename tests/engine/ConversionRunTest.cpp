@@ -21,6 +21,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <thread>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -308,6 +310,54 @@ TEST_F(Run, WriteFaultStopsTheRunAtItsFileOrIsPassedWithKeepGoing)
             EXPECT_TRUE(rec.log.contains("failed 1"));
             EXPECT_EQ(rec.messages, QStringList{target.file("b.bmp") + ": cannot write file: " + std::strerror(error)});
         }
+    }
+}
+
+// A file that appears at a BMP name while the run waits for the disk is
+// judged like one found there: one marked read-only is kept, and so is what
+// is not a regular file. The run names the file and why, and goes on with
+// keepGoing.
+TEST_F(Run, AFileThatAppearsAtATargetMeanwhileIsJudgedLikeOneFoundThere)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        src.write(name, TestPng(name[0]));
+    settings.keepGoing = true;
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> appear;
+        QString failure;
+    } cases[] = {
+        {"a file marked read-only",
+         [](const std::string& path) {
+             std::ofstream(path) << "theirs";
+             ::chmod(path.c_str(), 0444);
+         },
+         ": cannot write file: Permission denied"},
+        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+         ": not replaced: it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir target;
+        settings.bmpFolder = target.path();
+        const std::string b = target.file("b.bmp").toStdString();
+        struct stat appeared {};
+        RunLog rec;
+        {
+            const ScopedFileFault race(FileStep::Sync, 1, [&] {
+                c.appear(b);
+                ::lstat(b.c_str(), &appeared);
+            }, "/b.bmp");
+            rec = runToEnd();
+        }
+        EXPECT_EQ(rec.messages, QStringList{target.file("b.bmp") + c.failure});
+        EXPECT_EQ(rec.counts.written, 2);
+        struct stat now {};
+        ASSERT_EQ(::lstat(b.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, appeared.st_ino);
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                QDir::Name),
+                  (QStringList{"a.bmp", "b.bmp", "c.bmp"}));
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -40,7 +41,7 @@ QByteArray Contents(const std::string& path)
 
 QStringList Entries(const TempDir& dir)
 {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 std::vector<std::uint8_t> Bytes(const char* s)
@@ -82,12 +83,83 @@ TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind)
     const std::string missingFolder = Path(dir, "nowhere/out.bmp");
     EXPECT_EQ(WriteFailure(missingFolder, "x"), missingFolder + ": cannot write file: No such file or directory");
 
-    // The rename fails: a folder of that name is in the way.
+    // What is not a regular file is never replaced: a folder, a FIFO (a
+    // reader waiting on it would lose its writer).
     dir.mkdir("taken.bmp");
     WriteBytes(Path(dir, "taken.bmp/keep"), "k");
-    EXPECT_THROW(WriteFileAtomically(Path(dir, "taken.bmp"), Bytes("x")), FileWriteError);
-    EXPECT_EQ(Entries(dir), QStringList{"taken.bmp"});
+    const std::string fifo = Path(dir, "fifo.bmp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& taken : {Path(dir, "taken.bmp"), fifo})
+        EXPECT_EQ(WriteFailure(taken, "x"), taken + ": not replaced: it is not a regular file");
+    EXPECT_EQ(Entries(dir), (QStringList{"fifo.bmp", "taken.bmp"}));
     EXPECT_TRUE(QFile::exists(dir.file("taken.bmp/keep")));
+    struct stat info {};
+    EXPECT_TRUE(::lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
+
+// commit() waits for the disk first; what has the target's name is judged
+// after that wait, by the rules for a file that was there from the start.
+TEST(StagedFile, AFileThatAppearsWhileTheDiskIsBusyIsJudgedLikeOneFoundThere)
+{
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> appear;
+        std::string failure; // empty: replaced
+    } cases[] = {
+        {"a file marked read-only",
+         [](const std::string& path) {
+             WriteBytes(path, "theirs");
+             ::chmod(path.c_str(), 0444);
+         },
+         ": cannot write file: Permission denied"},
+        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+         ": not replaced: it is not a regular file"},
+        {"a link", [](const std::string& path) { ::symlink("elsewhere.bmp", path.c_str()); },
+         ": not replaced: it is not a regular file"},
+        {"another user's file",
+         [root](const std::string& path) {
+             WriteBytes(path, "theirs");
+             ::chmod(path.c_str(), 0640);
+             if (root)
+                 ::chown(path.c_str(), 1234, 2345);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string target = Path(dir, "out.bmp");
+        struct stat appeared {};
+        StagedFile file(target);
+        file.write(0, Bytes("new"));
+        {
+            const ScopedFileFault race(FileStep::Sync, 1, [&] {
+                c.appear(target);
+                ::lstat(target.c_str(), &appeared);
+            }, "/out.bmp");
+            try {
+                file.commit();
+                EXPECT_EQ(c.failure, "") << "replaced";
+            } catch (const FileWriteError& e) {
+                EXPECT_EQ(std::string(e.what()), target + c.failure);
+            }
+            EXPECT_EQ(race.calls(), 1);
+        }
+        struct stat now {};
+        ASSERT_EQ(::lstat(target.c_str(), &now), 0);
+        EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
+        if (!c.failure.empty()) {
+            EXPECT_EQ(now.st_ino, appeared.st_ino) << "not the file that appeared";
+            continue;
+        }
+        EXPECT_EQ(Contents(target), "new");
+        EXPECT_EQ(now.st_mode & 07777, 0640u);
+        if (root) {
+            EXPECT_EQ(now.st_uid, 1234u);
+            EXPECT_EQ(now.st_gid, 2345u);
+        }
+    }
 }
 
 // A file written in pieces at their places and read back before it is put in
