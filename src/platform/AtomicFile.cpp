@@ -18,19 +18,6 @@ namespace vexelto {
 
 namespace {
 
-// The target's name, shortened so that "." + stem + ".XXXXXX" is still a
-// legal name when the target's own name is as long as a name may be.
-std::string TempNameStem(const std::string& name)
-{
-    constexpr std::size_t kMaxName = NAME_MAX - 8;
-    if (name.size() <= kMaxName)
-        return name;
-    std::size_t cut = kMaxName;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut; // not inside a UTF-8 sequence
-    return name.substr(0, cut);
-}
-
 std::string RandomSuffix()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -169,7 +156,7 @@ std::string StagedFile::nextTempName() const
 {
     // Hidden, so that a crash mid-write leaves nothing matching "*.bmp".
     std::string name(1, '.');
-    name += TempNameStem(m_name);
+    name += NameStart(m_name, NAME_MAX - 8); // "." + stem + ".XXXXXX" is still a name
     name += '.';
     name += RandomSuffix();
     return name;

@@ -59,4 +59,14 @@ std::string NameOf(const std::string& path)
     return path.substr(path.find_last_of('/') + 1); // npos + 1 is 0: a bare name
 }
 
+std::string NameStart(const std::string& name, std::size_t bytes)
+{
+    if (name.size() <= bytes)
+        return name;
+    std::size_t cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut; // a continuation byte: the character began before it
+    return name.substr(0, cut);
+}
+
 } // namespace vexelto

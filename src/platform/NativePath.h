@@ -42,4 +42,8 @@ std::string FolderOf(const std::string& path);
 // The name part of path: everything after its last "/".
 std::string NameOf(const std::string& path);
 
+// The first bytes of name, at most `bytes` of them, not cut inside a UTF-8
+// character (a name that is not UTF-8 may lose a few bytes more).
+std::string NameStart(const std::string& name, std::size_t bytes);
+
 } // namespace vexelto

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +16,9 @@ namespace vexelto {
 namespace {
 
 constexpr int kMostNumbers = 10000;
+// The longest extension a cut name keeps: ".png" or ".jpeg", not the tail of
+// a name that merely holds a dot.
+constexpr std::size_t kLongestExtension = 16;
 
 struct Trash {
     std::string path;     // the trash folder
@@ -218,6 +222,21 @@ bool WriteInfo(const Trash& trash, const std::string& infoName, const std::strin
     return false;
 }
 
+// NAME in the trash, numbered from the second try on (NAME.2), and short
+// enough that NAME.trashinfo is still a name: a long name is cut before its
+// extension. The whole original path is in the info file.
+std::string TrashName(const std::string& name, int number)
+{
+    const std::string numbered = number == 1 ? std::string() : "." + std::to_string(number);
+    constexpr std::size_t kRoom = NAME_MAX - (sizeof ".trashinfo" - 1);
+    if (name.size() + numbered.size() <= kRoom)
+        return name + numbered;
+    const std::size_t dot = name.find_last_of('.');
+    const bool keepsExtension = dot != std::string::npos && dot > 0 && name.size() - dot <= kLongestExtension;
+    const std::string extension = keepsExtension ? name.substr(dot) : std::string();
+    return NameStart(name, kRoom - numbered.size() - extension.size()) + extension + numbered;
+}
+
 } // namespace
 
 std::string TrashInfoPath(const std::string& path)
@@ -268,7 +287,7 @@ TrashMove MoveToTrash(const std::string& path)
         infoPath = trash.topdir == "/" ? original.substr(1) : original.substr(trash.topdir.size() + 1);
 
     for (int number = 1; number <= kMostNumbers; ++number) {
-        const std::string trashName = number == 1 ? name : name + "." + std::to_string(number);
+        const std::string trashName = TrashName(name, number);
         const std::string infoName = trashName + ".trashinfo";
         if (!WriteInfo(trash, infoName, infoPath)) {
             if (errno == EEXIST)

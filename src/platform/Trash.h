@@ -32,7 +32,8 @@ struct TrashMove {
 // The NAME.trashinfo file (the original path percent-encoded, absolute for
 // the home trash and relative to $topdir otherwise, and the deletion date)
 // is written and synced before the move; a name already taken in the trash
-// is numbered (NAME.2, NAME.3, …).
+// is numbered (NAME.2, NAME.3, …), and a name too long to be followed by
+// ".trashinfo" is cut before its extension.
 TrashMove MoveToTrash(const std::string& path);
 
 // The original path as the .trashinfo file keeps it: bytes outside

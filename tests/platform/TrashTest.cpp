@@ -99,6 +99,41 @@ TEST_F(TrashTest, HomeTrashIsMadeWhenMissingAndNamesAreNumbered)
     EXPECT_TRUE(QFileInfo::exists(kept + "/file"));
 }
 
+// NAME.trashinfo must be a name too: a name over 245 bytes is cut in the
+// trash (before its extension, never inside a UTF-8 character), numbered
+// when the cut name is taken, and kept whole in the info file.
+TEST_F(TrashTest, LongNamesAreCutInTheTrashAndKeptWholeInTheInfo)
+{
+    const std::string umlauts = [] {
+        std::string text;
+        for (int i = 0; i < 125; ++i)
+            text += "\xc3\xa4";
+        return text;
+    }();
+    const struct {
+        std::string name;
+        std::string trashed;
+    } cases[] = {
+        {std::string(246, 'a') + ".png", std::string(241, 'a') + ".png"},
+        {std::string(246, 'a') + ".png", std::string(239, 'a') + ".png.2"},
+        {std::string(250, 'b'), std::string(245, 'b')},
+        {umlauts, umlauts.substr(0, 244)},
+        {std::string(250, '\xff'), std::string(245, '\xff')},
+        {std::string(245, 'c'), std::string(245, 'c')},
+    };
+    const std::string trash = Native(home) + "/.local/share/Trash";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QByteArray::fromStdString(c.trashed).toPercentEncoding().toStdString());
+        const std::string original = Native(home) + "/" + c.name;
+        std::ofstream(original) << "x";
+        const TrashMove move = MoveToTrash(original);
+        ASSERT_EQ(move.outcome, TrashMove::Outcome::Moved) << move.failure << ": " << move.error;
+        EXPECT_EQ(move.trashedAs, trash + "/files/" + c.trashed);
+        EXPECT_EQ(::access(move.trashedAs.c_str(), F_OK), 0);
+        EXPECT_EQ(InfoPath(trash + "/info/" + c.trashed + ".trashinfo"), QString::fromStdString(TrashInfoPath(original)));
+    }
+}
+
 TEST(TrashInfoTest, PathsArePercentEncoded)
 {
     EXPECT_EQ(TrashInfoPath("/home/u/a b/%x/ä.png"), "/home/u/a%20b/%25x/%C3%A4.png");
