@@ -12,9 +12,8 @@ namespace {
 
 // Missing, not a regular file (a folder, a FIFO, a device) or empty: nothing
 // to draw. Asked without opening the file, so nothing here can block.
-std::optional<SkipReason> ReasonToPassOver(const std::string& fileName)
+std::optional<SkipReason> ReasonToPassOver(const FileStatus& status)
 {
-    const FileStatus status = StatPath(fileName);
     if (!status.exists())
         return SkipReason::Vanished;
     if (status.kind != FileStatus::Kind::Regular)
@@ -22,6 +21,11 @@ std::optional<SkipReason> ReasonToPassOver(const std::string& fileName)
     if (status.size == 0)
         return SkipReason::NoImage;
     return std::nullopt;
+}
+
+std::optional<SkipReason> ReasonToPassOver(const std::string& fileName)
+{
+    return ReasonToPassOver(StatPath(fileName));
 }
 
 // The conversion's output, written into the staged file.
@@ -88,13 +92,19 @@ QString SkipReasonText(SkipReason reason)
 
 JobOutcome ConvertForRun(const std::string& source, const std::string& output, const imaging::ConvertOptions& options)
 {
-    if (const auto reason = ReasonToPassOver(source))
+    // Asked before the file is opened: a file put in its place later is newer
+    // than this time, which the BMP file takes, so a --newer run converts it
+    // again. Stamped with the time of the end instead, the BMP file of the old
+    // picture would count as up to date for good.
+    const FileStatus read = StatPath(source);
+    if (const auto reason = ReasonToPassOver(read))
         return Skipped(*reason);
     JobOutcome outcome;
     try {
         auto file = std::make_shared<StagedFile>(output);
         StagedBmp destination(*file);
         imaging::ConvertPngFile(source, options, destination);
+        file->setModified(read.modified);
         file->startWriteBack();
         outcome.file = std::move(file);
         outcome.kind = JobOutcome::Kind::Ready;

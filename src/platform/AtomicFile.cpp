@@ -344,6 +344,13 @@ void StagedFile::syncData()
     });
 }
 
+void StagedFile::setModified(const FileTime& time)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(time.seconds), long(time.nanoseconds)}};
+    if (::futimens(m_fd.get(), times) != 0)
+        fail(errno);
+}
+
 StagedFile::Replaced StagedFile::commit()
 {
     if (!m_fd)

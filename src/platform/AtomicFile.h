@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Descriptors.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,8 @@ public:
     // Starts writing the bytes to disk without waiting, so that commit()
     // finds most of them there.
     void startWriteBack();
+    // Gives the file this modification time, which it keeps once committed.
+    void setModified(const FileTime& time);
     // Waits until the bytes are on disk. Once per file, whoever asks first
     // (another thread may, so that several files are synced at once); later
     // calls and commit() wait for that one. Errors are thrown by commit().

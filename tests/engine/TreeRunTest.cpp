@@ -1,6 +1,8 @@
 #include "engine/ConversionRun.h"
 
 #include "engine/RunTexts.h"
+#include "imaging/Imaging.h"
+#include "platform/FileFaults.h"
 #include "platform/FileSystem.h"
 #include "RunFixtures.h"
 
@@ -256,6 +258,46 @@ TEST_F(TreeRun, NewerDecidesByModificationTimeToTheNanosecond)
     counts = run();
     EXPECT_EQ(counts.written, int(count));
     EXPECT_EQ(plan[0].why, FilePlan::Why::Replaced);
+}
+
+// A PNG file replaced while it is converted (cp new tmp && mv tmp a.png):
+// the BMP file of the old picture takes the time the old file had, so the
+// next --newer run converts the new picture, and the one after finds it up
+// to date. A BMP file stamped when it was written would count as up to date
+// for good.
+TEST_F(TreeRun, NewerConvertsAgainAPngReplacedWhileItWasConverted)
+{
+    settings.recursive = false;
+    settings.newerOnly = true;
+    const std::string png = Native(src, "a.png");
+    src.write("a.png", TestPng(1));
+    SetModified(png, 1700000000, 0);
+    const QByteArray newPicture = TestPng(2);
+    {
+        // The first step of writing the BMP file: the PNG file is open by then.
+        const ScopedFileFault replace(FileStep::Write, 1, [&] {
+            src.write("a.png.tmp", newPicture);
+            std::filesystem::rename(png + ".tmp", png);
+        }, "/a.bmp");
+        EXPECT_EQ(run().written, 1);
+        EXPECT_GE(replace.calls(), 1);
+    }
+    const auto bmp = [&] { return ReadFileBytes(out.file("a.bmp")); };
+    const std::vector<std::uint8_t> expected = imaging::ConvertPngBytesToBmp(
+        std::span(reinterpret_cast<const std::uint8_t*>(newPicture.constData()), std::size_t(newPicture.size())),
+        "a.png", settings.options);
+    const QByteArray newBmp(reinterpret_cast<const char*>(expected.data()), qsizetype(expected.size()));
+    EXPECT_NE(bmp(), newBmp) << "the old picture was read";
+
+    RunCounts counts = run();
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].action, FilePlan::Action::Write);
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_EQ(bmp(), newBmp);
+
+    counts = run();
+    EXPECT_EQ(plan[0].action, FilePlan::Action::UpToDate);
+    EXPECT_EQ(counts.written, 0);
 }
 
 // A BMP name that is a link is compared by the file it leads to, which is
