@@ -1,5 +1,6 @@
 #include "engine/OutputRefusals.h"
 
+#include "engine/FoldedName.h"
 #include "engine/RunTexts.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
@@ -39,19 +40,6 @@ struct FileKeyHash {
         return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
     }
 };
-
-// A name as a case-insensitive file system compares it.
-std::string FoldedName(const std::string& name)
-{
-    const QByteArray bytes = QByteArray::fromStdString(name);
-    if (QString::fromUtf8(bytes).toUtf8() != bytes) { // not UTF-8: fold what is ASCII
-        std::string folded = name;
-        for (char& c : folded)
-            c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-        return folded;
-    }
-    return QString::fromUtf8(bytes).toCaseFolded().toStdString();
-}
 
 // The file a name leads to, as one key for every path that reaches it: links
 // followed to the name they end in, then that name's folder as a file (so
