@@ -3,6 +3,7 @@
 #include "platform/FileFaults.h"
 
 #include "common/LockedFolder.h"
+#include "common/MountNamespace.h"
 #include "common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,78 @@ std::string WriteFailure(const std::string& path, const char* text)
     return "no error";
 }
 
+// A file that appears at the target, as each kind of thing, while commit()
+// waits for the disk or just before it gives the file the target's name: it
+// is judged by the rules for one that was there from the start. withTempName:
+// the staged file has a hidden temporary name rather than none.
+void ExpectWhatAppearsToBeJudgedLikeWhatWasThere(bool withTempName)
+{
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> appear;
+        std::string failure; // empty: replaced
+    } cases[] = {
+        {"a file marked read-only",
+         [](const std::string& path) {
+             WriteBytes(path, "theirs");
+             ::chmod(path.c_str(), 0444);
+         },
+         ": cannot write file: Permission denied"},
+        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+         ": not replaced: it is not a regular file"},
+        {"a link", [](const std::string& path) { ::symlink("elsewhere.bmp", path.c_str()); },
+         ": not replaced: it is not a regular file"},
+        {"another user's file",
+         [root](const std::string& path) {
+             WriteBytes(path, "theirs");
+             ::chmod(path.c_str(), 0640);
+             if (root)
+                 ::chown(path.c_str(), 1234, 2345);
+         },
+         ""},
+    };
+    const std::pair<FileStep, const char*> steps[] = {{FileStep::Sync, "while syncing"},
+                                                      {FileStep::Rename, "at the name"}};
+    for (const auto& [step, stepName] : steps) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " " + stepName);
+            TempDir dir;
+            const std::string target = Path(dir, "out.bmp");
+            struct stat appeared {};
+            {
+                StagedFile file(target);
+                file.write(0, Bytes("new"));
+                const ScopedFileFault race(step, 1, [&] {
+                    EXPECT_EQ(Entries(dir).size(), withTempName ? 1 : 0);
+                    c.appear(target);
+                    ::lstat(target.c_str(), &appeared);
+                }, "/out.bmp");
+                try {
+                    file.commit();
+                    EXPECT_EQ(c.failure, "") << "replaced";
+                } catch (const FileWriteError& e) {
+                    EXPECT_EQ(std::string(e.what()), target + c.failure);
+                }
+                EXPECT_GE(race.calls(), 1);
+            }
+            struct stat now {};
+            ASSERT_EQ(::lstat(target.c_str(), &now), 0);
+            EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
+            if (!c.failure.empty()) {
+                EXPECT_EQ(now.st_ino, appeared.st_ino) << "not the file that appeared";
+                continue;
+            }
+            EXPECT_EQ(Contents(target), "new");
+            EXPECT_EQ(now.st_mode & 07777, 0640u);
+            if (root) {
+                EXPECT_EQ(now.st_uid, 1234u);
+                EXPECT_EQ(now.st_gid, 2345u);
+            }
+        }
+    }
+}
+
 } // namespace
 
 TEST(AtomicWrite, ReplacesTheFileWithUsualPermissions)
@@ -97,69 +170,20 @@ TEST(AtomicWrite, FailuresNameTheFileAndLeaveNothingBehind)
     EXPECT_TRUE(::lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
-// commit() waits for the disk first; what has the target's name is judged
-// after that wait, by the rules for a file that was there from the start.
 TEST(StagedFile, AFileThatAppearsWhileTheDiskIsBusyIsJudgedLikeOneFoundThere)
 {
-    const bool root = ::geteuid() == 0;
-    const struct {
-        const char* what;
-        std::function<void(const std::string&)> appear;
-        std::string failure; // empty: replaced
-    } cases[] = {
-        {"a file marked read-only",
-         [](const std::string& path) {
-             WriteBytes(path, "theirs");
-             ::chmod(path.c_str(), 0444);
-         },
-         ": cannot write file: Permission denied"},
-        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
-         ": not replaced: it is not a regular file"},
-        {"a link", [](const std::string& path) { ::symlink("elsewhere.bmp", path.c_str()); },
-         ": not replaced: it is not a regular file"},
-        {"another user's file",
-         [root](const std::string& path) {
-             WriteBytes(path, "theirs");
-             ::chmod(path.c_str(), 0640);
-             if (root)
-                 ::chown(path.c_str(), 1234, 2345);
-         },
-         ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string target = Path(dir, "out.bmp");
-        struct stat appeared {};
-        StagedFile file(target);
-        file.write(0, Bytes("new"));
-        {
-            const ScopedFileFault race(FileStep::Sync, 1, [&] {
-                c.appear(target);
-                ::lstat(target.c_str(), &appeared);
-            }, "/out.bmp");
-            try {
-                file.commit();
-                EXPECT_EQ(c.failure, "") << "replaced";
-            } catch (const FileWriteError& e) {
-                EXPECT_EQ(std::string(e.what()), target + c.failure);
-            }
-            EXPECT_EQ(race.calls(), 1);
-        }
-        struct stat now {};
-        ASSERT_EQ(::lstat(target.c_str(), &now), 0);
-        EXPECT_EQ(Entries(dir), QStringList{"out.bmp"});
-        if (!c.failure.empty()) {
-            EXPECT_EQ(now.st_ino, appeared.st_ino) << "not the file that appeared";
-            continue;
-        }
-        EXPECT_EQ(Contents(target), "new");
-        EXPECT_EQ(now.st_mode & 07777, 0640u);
-        if (root) {
-            EXPECT_EQ(now.st_uid, 1234u);
-            EXPECT_EQ(now.st_gid, 2345u);
-        }
-    }
+    ExpectWhatAppearsToBeJudgedLikeWhatWasThere(false);
+}
+
+// Without /proc an unnamed file cannot be given a name: the staged file has a
+// temporary name, renamed without replacing, and the same rules hold.
+TEST(StagedFile, WithATemporaryNameAFileThatAppearsIsJudgedToo)
+{
+    RUN_REST_IN_PRIVATE_MOUNT_NAMESPACE();
+    const ScopedMount noProc(QStringLiteral("/proc"), 64);
+    if (!noProc.error().isEmpty())
+        GTEST_SKIP() << "cannot hide /proc here: " << noProc.error().toStdString();
+    ExpectWhatAppearsToBeJudgedLikeWhatWasThere(true);
 }
 
 // A file written in pieces at their places and read back before it is put in
