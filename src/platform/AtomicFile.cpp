@@ -344,11 +344,42 @@ void StagedFile::syncData()
     });
 }
 
+namespace {
+// time rounded up to a whole multiple of step nanoseconds (0: as it is).
+FileTime RoundedUp(const FileTime& time, std::int64_t step)
+{
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    if (step == 0 || (time.seconds * kSecond + time.nanoseconds) % step == 0)
+        return time;
+    const std::int64_t total = (time.seconds * kSecond + time.nanoseconds) / step * step + step;
+    return {total / kSecond, total % kSecond};
+}
+} // namespace
+
 void StagedFile::setModified(const FileTime& time)
 {
-    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(time.seconds), long(time.nanoseconds)}};
-    if (::futimens(m_fd.get(), times) != 0)
-        fail(errno);
+    m_modified = time;
+}
+
+// A file system with coarse times (exFAT here keeps whole seconds, FAT even
+// ones) cuts the time down: the BMP file would look older than its PNG file
+// for good, and every --newer run would convert it again. Rounded up to what
+// the file system keeps, it stays not older. An errno value, or 0.
+int StagedFile::stampModified() const
+{
+    const FileTime time = *m_modified;
+    for (const std::int64_t step : {std::int64_t{0}, std::int64_t{1'000'000'000}, std::int64_t{2'000'000'000}}) {
+        const FileTime wanted = RoundedUp(time, step);
+        // The access time set too: exFAT through FUSE sets the modification
+        // time to now when the access time is left out.
+        const timespec times[2] = {{0, UTIME_NOW}, {time_t(wanted.seconds), long(wanted.nanoseconds)}};
+        struct stat kept {};
+        if (::futimens(m_fd.get(), times) != 0 || ::fstat(m_fd.get(), &kept) != 0)
+            return errno;
+        if (FileTime{kept.st_mtim.tv_sec, kept.st_mtim.tv_nsec} >= time)
+            break;
+    }
+    return 0;
 }
 
 StagedFile::Replaced StagedFile::commit()
@@ -359,8 +390,12 @@ StagedFile::Replaced StagedFile::commit()
     // leaves the old file or the new one, never a torn one. The target is
     // judged after that wait, which can be long.
     syncData();
+    // Stamped only now: a file system that sets the time when the data
+    // reaches it (FUSE) would overwrite an earlier stamp.
+    int error = m_syncError != 0 ? m_syncError : m_modified ? stampModified() : 0;
     Replaced replaced;
-    const int error = m_syncError != 0 ? m_syncError : putInPlace(replaced);
+    if (error == 0)
+        error = putInPlace(replaced);
     // The bytes are on disk already: closing cannot lose them any more.
     m_fd.reset();
     if (error != 0)

@@ -58,7 +58,8 @@ public:
     // Starts writing the bytes to disk without waiting, so that commit()
     // finds most of them there.
     void startWriteBack();
-    // Gives the file this modification time, which it keeps once committed.
+    // The modification time the file takes at commit(): this one, or where
+    // the file system keeps coarser times, the next one it keeps.
     void setModified(const FileTime& time);
     // Waits until the bytes are on disk. Once per file, whoever asks first
     // (another thread may, so that several files are synced at once); later
@@ -87,6 +88,7 @@ private:
     // one; else the error (errno) of the last try.
     int takeTempName(const std::function<int(const std::string&)>& make);
     std::optional<struct stat> replaceableTarget() const;
+    int stampModified() const;
     int takeOwnerAndMode(const struct stat* replacing, Replaced& replaced);
     int putInPlace(Replaced& replaced);
     int linkAs(const std::string& name);
@@ -102,6 +104,7 @@ private:
     bool m_anonymous = false; // no name until commit() links it in
     std::once_flag m_synced;
     int m_syncError = 0;
+    std::optional<FileTime> m_modified;
 };
 
 // Makes the files renamed into folder survive a power cut.

@@ -353,17 +353,25 @@ losetup -d "$loop"
 exit $status
 )";
 
-// A real file system that ignores letter case: "A.png" and "a.png" would make
-// one BMP file there, so the second is refused instead of overwriting it.
-TEST_F(Cli, CaseInsensitiveTargetIsRecognisedOnARealFileSystem)
+// Why kExfatScript cannot run here; empty when it can.
+QString WhyNoExfat()
 {
     for (const char* tool : {"unshare", "mkfs.exfat", "mount.exfat-fuse", "losetup"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty()
             && QStandardPaths::findExecutable(tool, {"/usr/sbin", "/sbin"}).isEmpty())
-            GTEST_SKIP() << "no " << tool << " to mount an exFAT file system (packages exfatprogs, exfat-fuse)";
+            return QStringLiteral("no %1 to mount an exFAT file system (packages exfatprogs, exfat-fuse)").arg(tool);
     }
     if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting an exFAT image needs a loop device, which needs root";
+        return QStringLiteral("mounting an exFAT image needs a loop device, which needs root");
+    return {};
+}
+
+// A real file system that ignores letter case: "A.png" and "a.png" would make
+// one BMP file there, so the second is refused instead of overwriting it.
+TEST_F(Cli, CaseInsensitiveTargetIsRecognisedOnARealFileSystem)
+{
+    if (const QString why = WhyNoExfat(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     src.write("A.png", TestPng(1));
     src.write("a.png", TestPng(2));
     const TempDir work, disk, snapshot;
@@ -378,6 +386,30 @@ TEST_F(Cli, CaseInsensitiveTargetIsRecognisedOnARealFileSystem)
     EXPECT_TRUE(r.err.contains("would replace the one made from " + src.file("A.png"))) << r.err.toStdString();
     EXPECT_EQ(Bmps(snapshot.path()), QStringList{"A.bmp"});
     EXPECT_EQ(QImage(snapshot.file("A.bmp")).pixelColor(0, 0), QImage(src.file("A.png")).pixelColor(0, 0));
+}
+
+// exFAT keeps whole seconds: a BMP file stamped with its PNG file's time cut
+// down would look older for good, and every --newer run would convert again.
+TEST_F(Cli, NewerCountsABmpUpToDateOnAFileSystemWithCoarseTimes)
+{
+    if (const QString why = WhyNoExfat(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString png = src.write("a.png", TestPng(1));
+    const timespec halfPast[2] = {{0, UTIME_OMIT}, {1'767'261'601, 500'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, png.toLocal8Bit().constData(), halfPast, 0), 0);
+    const TempDir work, disk, snapshot;
+    const QString cli = QStringLiteral(VEXELTO_CLI_PATH);
+    const QStringList args{"--mount", "--propagation", "private", "sh", "-c", kExfatScript, "sh",
+                           work.file("exfat.img"), disk.path(), snapshot.path(),
+                           "sh", "-c", "\"$0\" -q \"$1\" \"$2\" && \"$0\" --newer \"$1\" \"$2\"",
+                           cli, src.path(), disk.path()};
+    const Outcome r = RunProgram(QStandardPaths::findExecutable("unshare"), args,
+                                 {{"PATH", qEnvironmentVariable("PATH") + ":/usr/sbin:/sbin"}});
+    if (r.exitCode == 90)
+        GTEST_SKIP() << "cannot mount an exFAT file system here: " << r.err.trimmed().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("1 already up to date")) << r.out.toStdString();
+    EXPECT_EQ(Bmps(snapshot.path()), QStringList{"a.bmp"});
 }
 
 QMap<QString, QByteArray> Contents(const QString& folder)
