@@ -22,6 +22,18 @@ inline std::string NativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// Text that keeps every byte of a path, for messages that must be printed
+// exactly (vexelto-cli): each byte that is not part of valid UTF-8 becomes
+// one of the lone surrogates U+DC80..U+DCFF, as Python's "surrogateescape"
+// decodes. ExactBytes gives the same bytes back; DisplayText shows the text
+// to people the way DisplayPath does.
+QString ExactText(const std::string& bytes);
+std::string ExactBytes(const QString& text);
+QString DisplayText(const QString& exact);
+// The byte that unit, a lone surrogate of an exact text, stands for; -1 for
+// any other unit.
+int EscapedByte(QChar unit);
+
 // path made absolute from currentFolder (when it is relative and
 // currentFolder is known) and cleaned the way QDir::cleanPath cleans text:
 // no "." parts, no repeated "/", each ".." taking away the part before it.

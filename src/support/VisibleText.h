@@ -12,4 +12,13 @@ namespace vexelto {
 // "<U+XXXX>". Everything else stays as it is.
 QString ShowControlCharacters(const QString& text);
 
+// An exact text (platform/NativePath.h: bytes that are not UTF-8 kept as
+// U+DC80..U+DCFF) made safe and unambiguous for a terminal, where a name
+// must neither act (escape sequences) nor pass for another name: the
+// backslash doubled; tab, line feed and carriage return as \t, \n, \r;
+// other C0 controls and DEL as three octal digits (\033); bytes that are not
+// UTF-8, C1 controls and the characters that reorder text as \xHH for each
+// of their bytes. Everything else stays as it is.
+QString EscapedForTerminal(const QString& exact);
+
 } // namespace vexelto

@@ -55,5 +55,27 @@ TEST(ShowControlCharactersTest, MakesControlAndReorderingCharactersVisible)
         EXPECT_EQ(ShowControlCharacters(c.text), c.shown) << c.shown.toStdString();
 }
 
+// What a terminal is given: nothing that acts on it, and escapes that
+// tell every name apart (a name holding a backslash too).
+TEST(EscapedForTerminalTest, EscapesWhatActsOnATerminalOrIsNotUtf8)
+{
+    struct Case {
+        QString exact;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("plain Grüße/名前"), QStringLiteral("plain Grüße/名前")},
+        {QStringLiteral("osc\x1b]0;title\x07.png"), QStringLiteral("osc\\033]0;title\\007.png")},
+        {QStringLiteral("a\nb\r\tc"), QStringLiteral("a\\nb\\r\\tc")},
+        {QString(QChar(0)) + QChar(0x7F), QStringLiteral("\\000\\177")},
+        {QStringLiteral("back\\slash\\xff"), QStringLiteral("back\\\\slash\\\\xff")},
+        {QStringLiteral("caf") + QChar(0xDCFF), QStringLiteral("caf\\xff")}, // a byte that is not UTF-8
+        {QStringLiteral("csi\u009b2J"), QStringLiteral("csi\\xc2\\x9b2J")},
+        {QStringLiteral("x\u202Egnp.exe"), QStringLiteral("x\\xe2\\x80\\xaegnp.exe")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EscapedForTerminal(c.exact), c.shown) << c.shown.toStdString();
+}
+
 } // namespace
 } // namespace vexelto
