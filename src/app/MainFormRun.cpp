@@ -77,12 +77,12 @@ void TMainForm::StartRun()
         return;
     RunSettings settings;
     settings.maskList = masks;
-    settings.pngFolder = ExpandLeadingTilde(edtImgDir->currentText());
-    settings.bmpFolder = ExpandLeadingTilde(edtBmpDir->currentText());
+    settings.pngFolder = FieldPath(edtImgDir);
+    settings.bmpFolder = FieldPath(edtBmpDir);
     settings.options.background = BackgroundValue();
     settings.options.format = imaging::PixelFormat(PixelFormat);
     // An empty PNG folder field names no folder, not the working folder.
-    if (settings.pngFolder.isEmpty()) {
+    if (settings.pngFolder.empty()) {
         lblStatus->clear();
         lblStatusHeader->setText(NoMatchingImagesText());
         return;
@@ -99,8 +99,9 @@ void TMainForm::StartRun()
     // A large folder or a slow network mount takes long to list: the window
     // stays usable meanwhile, and Convert reads Stop.
     lblStatusHeader->setText(_("Looking for images:"));
-    lblStatus->setText(ShortenPathToWidth(settings.pngFolder, lblStatus->fontMetrics(), lblStatus->width()));
-    lblStatus->setToolTip(settings.pngFolder);
+    const QString pngFolder = DisplayPath(settings.pngFolder);
+    lblStatus->setText(ShortenPathToWidth(pngFolder, lblStatus->fontMetrics(), lblStatus->width()));
+    lblStatus->setToolTip(pngFolder);
     SetRunControlsEnabled(false);
     m_listing = true;
     m_listingStop = m_jobs.start<ListedFiles>(
@@ -168,11 +169,13 @@ void TMainForm::ConnectRun()
             [this](int, const QString& path) { RunHandler([&] { ShowConverting(path); }); });
     connect(run, &ConversionRun::converted, this, advance);
     connect(run, &ConversionRun::skipped, this, [this, advance](int index, const QString& reason) {
-        m_runSkips << m_run->files().at(index) + QStringLiteral(": ") + reason;
+        m_runSkips << m_run->files().at(index) + QStringLiteral(": ") + DisplayText(reason);
         advance();
     });
-    connect(run, &ConversionRun::failed, this, [this](int, const QString& message) { m_runFailure = message; });
-    connect(run, &ConversionRun::warned, this, [this](int, const QString& message) { m_runRemarks << message; });
+    connect(run, &ConversionRun::failed, this,
+            [this](int, const QString& message) { m_runFailure = DisplayText(message); });
+    connect(run, &ConversionRun::warned, this,
+            [this](int, const QString& message) { m_runRemarks << DisplayText(message); });
     connect(run, &ConversionRun::finished, this, Guarded(this, &TMainForm::RunEnded));
 }
 

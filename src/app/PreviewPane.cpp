@@ -71,13 +71,13 @@ imaging::PreviewOptions Options(std::uint32_t background, int maxSide)
     return options;
 }
 
-PreviewResult FindAndDecode(const QString& folder, const QString& maskList, std::uint32_t background,
+PreviewResult FindAndDecode(const std::string& folder, const QString& maskList, std::uint32_t background,
                             const std::stop_token& stop)
 {
     using Outcome = PreviewResult::Outcome;
     PreviewResult result;
     // An empty folder would search the program's working folder instead.
-    if (folder.isEmpty())
+    if (folder.empty())
         return result;
     const QStringList items = SplitMaskList(maskList);
     const QString first = items.isEmpty() ? QString() : items.first();
@@ -111,7 +111,7 @@ PreviewResult FindAndDecode(const QString& folder, const QString& maskList, std:
         result.outcome = Outcome::TooLarge;
     } catch (const imaging::ImagingError& e) {
         result.outcome = Outcome::Failed;
-        result.error = ImagingErrorText(e);
+        result.error = DisplayText(ImagingErrorText(e));
     } catch (const std::exception& e) {
         result.outcome = Outcome::Failed;
         result.error = QString::fromUtf8(e.what());
@@ -121,7 +121,7 @@ PreviewResult FindAndDecode(const QString& folder, const QString& maskList, std:
 
 } // namespace
 
-PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::uint32_t background,
+PreviewResult LoadPreview(const std::string& folder, const QString& maskList, std::uint32_t background,
                           std::stop_token stop)
 {
     try {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 #include <stop_token>
 
 namespace vexelto {
@@ -56,11 +57,11 @@ constexpr int kPreviewMaxSide = 1024;
 // Most memory one preview may hold while decoding, whatever the picture's size.
 constexpr std::uint64_t kPreviewMemoryLimit = std::uint64_t{64} << 20;
 
-// Finds the first file of `folder` that matches the first mask of maskList
-// and draws it over the background (0x00BBGGRR), reduced while decoding. Safe
-// on any thread; may take long for a large picture or a slow folder; ends
-// early, as Stopped, once stop is requested.
-PreviewResult LoadPreview(const QString& folder, const QString& maskList, std::uint32_t background,
+// Finds the first file of `folder` (the file system's bytes) that matches the
+// first mask of maskList and draws it over the background (0x00BBGGRR),
+// reduced while decoding. Safe on any thread; may take long for a large
+// picture or a slow folder; ends early, as Stopped, once stop is requested.
+PreviewResult LoadPreview(const std::string& folder, const QString& maskList, std::uint32_t background,
                           std::stop_token stop = {});
 
 // The picture of a PNG file reduced while decoding to fit maxSide, over the

@@ -2,6 +2,7 @@
 
 #include "gui/HandlerBoundary.h"
 #include "platform/BuildInfo.h"
+#include "platform/FileSystem.h"
 
 namespace vexelto {
 
@@ -21,6 +22,15 @@ bool VexeltoApplication::notify(QObject* receiver, QEvent* event)
         ReportHandlerException(std::current_exception());
     }
     return false;
+}
+
+std::vector<std::string> PathArguments(int argc, char** argv)
+{
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-' && StatPath(argv[i]).exists())
+            paths.emplace_back(argv[i]);
+    return paths;
 }
 
 } // namespace vexelto

@@ -13,6 +13,8 @@
 #include "gui/TranslateComponent.h"
 #include "localization/Translation.h"
 #include "platform/BuildInfo.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramLocations.h"
 #include "support/IniFile.h"
 #include "support/VersionInfo.h"
@@ -60,6 +62,12 @@ QColor ColorFromWindows(std::uint32_t value)
 bool IsPixelFormat(int value)
 {
     return value == 3 || value == 6 || value == 7;
+}
+
+// A folder as the path fields show it: ending in "/".
+std::string WithDelimiter(const std::string& folder)
+{
+    return !folder.empty() && folder.back() == '/' ? folder : folder + '/';
 }
 
 } // namespace
@@ -187,7 +195,7 @@ void TMainForm::UpdatePreview()
     m_previewPending = true;
     lblStatusHeader->clear();
     lblStatus->clear();
-    const QString folder = ExpandLeadingTilde(edtImgDir->currentText());
+    const std::string folder = FieldPath(edtImgDir);
     const QString masks = edtImgFiles->currentText();
     const std::uint32_t background = BackgroundValue();
     m_previewStop = m_jobs.start<PreviewResult>(
@@ -252,6 +260,11 @@ QString TMainForm::ResolveSubDir(const QString& text) const
     return vexelto::ResolveSubDir(text, ExpandLeadingTilde(edtImgDir->currentText()));
 }
 
+std::string TMainForm::FieldPath(const QComboBox* field) const
+{
+    return m_shownPaths.pathOf(ExpandLeadingTilde(field->currentText()));
+}
+
 // ---- Choosers ----
 
 void TMainForm::edtImgDirCloseUp(int index)
@@ -308,21 +321,26 @@ void TMainForm::btnImgFilesClick()
 {
     const QStringList files = ChoosePngFiles(this, _("Select PNG images"), ExpandLeadingTilde(edtImgDir->currentText()),
                                              _("PNG images|*.png"), BackgroundValue());
-    if (!files.isEmpty())
-        UsePngFiles(files);
+    std::vector<std::string> paths;
+    for (const QString& file : files)
+        paths.push_back(NativePath(QFileInfo(file).absoluteFilePath()));
+    if (!paths.empty())
+        UsePngFiles(paths);
 }
 
-void TMainForm::UsePngFiles(const QStringList& paths)
+// paths: absolute, all in one folder.
+void TMainForm::UsePngFiles(const std::vector<std::string>& paths)
 {
-    const QString folder = AppendPathDelimiter(QFileInfo(paths.first()).absolutePath());
+    const std::string nativeFolder = FolderOf(paths.front());
+    const QString folder = m_shownPaths.show(WithDelimiter(nativeFolder));
     if (folder != edtImgDir->currentText()) {
         edtImgDir->setEditText(folder);
         AddToHistory(edtImgDir, folder);
     }
     // Each chosen file exactly, whatever its name holds.
     QStringList names;
-    for (const QString& path : paths)
-        names << MaskItemForFile(folder, QFileInfo(path).fileName());
+    for (const std::string& path : paths)
+        names << MaskItemForFile(nativeFolder, DisplayPath(NameOf(path)));
     const QString list = names.join(u';');
     edtImgFiles->setEditText(list);
     AddToHistory(edtImgFiles, list);
@@ -407,39 +425,40 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 
 void TMainForm::dropEvent(QDropEvent* event)
 {
-    QStringList paths;
+    std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
-            paths << url.toLocalFile();
-    if (paths.isEmpty())
+            paths.push_back(NativePath(url.toLocalFile()));
+    if (paths.empty())
         return;
     event->acceptProposedAction();
     RunHandler([&] { openPaths(paths); });
 }
 
-void TMainForm::openPaths(const QStringList& paths)
+void TMainForm::openPaths(const std::vector<std::string>& paths)
 {
     if (isRunning())
         return;
-    for (const QString& path : paths) {
-        if (QFileInfo(path).isDir()) {
-            UsePngFolder(AppendPathDelimiter(QFileInfo(path).absoluteFilePath()));
+    const std::string currentFolder = CurrentFolder();
+    std::vector<std::string> absolute;
+    for (const std::string& path : paths)
+        absolute.push_back(AbsoluteCleanPath(path, currentFolder));
+    for (const std::string& path : absolute) {
+        if (StatPath(path).kind == FileStatus::Kind::Folder) {
+            UsePngFolder(m_shownPaths.show(WithDelimiter(path)));
             return;
         }
     }
     // Files of the first file's folder: the masks name files of one folder.
-    QStringList files;
-    QString folder;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isFile() || info.suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) != 0)
+    std::vector<std::string> files;
+    for (const std::string& path : absolute) {
+        const bool png = QFileInfo(DisplayPath(path)).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
+        if (!png || StatPath(path).kind != FileStatus::Kind::Regular)
             continue;
-        if (folder.isEmpty())
-            folder = info.absolutePath();
-        if (info.absolutePath() == folder)
-            files << info.absoluteFilePath();
+        if (files.empty() || FolderOf(path) == FolderOf(files.front()))
+            files.push_back(path);
     }
-    if (!files.isEmpty())
+    if (!files.empty())
         UsePngFiles(files);
 }
 

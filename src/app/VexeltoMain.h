@@ -3,6 +3,7 @@
 #include "app/BackgroundJobs.h"
 #include "app/PreviewPane.h"
 #include "engine/ConversionRun.h"
+#include "support/ShownPaths.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <stop_token>
+#include <string>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -54,8 +57,9 @@ public:
     // "%SubDir%" replaced by the last component of the PNG folder.
     QString ResolveSubDir(const QString& text) const;
 
-    // Opens the window with these paths as if they had been dropped on it.
-    void openPaths(const QStringList& paths);
+    // Opens the window with these paths (the file system's bytes) as if they
+    // had been dropped on it.
+    void openPaths(const std::vector<std::string>& paths);
 
     // Fields of the window besides its controls.
     QString ProgVersName;
@@ -108,7 +112,10 @@ private:
     void btnQuitClick();
 
     void UsePngFolder(const QString& folder);
-    void UsePngFiles(const QStringList& paths);
+    void UsePngFiles(const std::vector<std::string>& paths);
+    // The bytes of the folder a path field names: those shown there when
+    // its text is unchanged, else the text with "~" expanded.
+    std::string FieldPath(const QComboBox* field) const;
     bool ExecuteDirectoryDialog(const QString& title, const QString& homeDir, QString& dir);
     void ShowPreview(const PreviewResult& result);
     QString PreviewMessage(const PreviewResult& result) const;
@@ -152,6 +159,7 @@ public:
 
 private:
     TShellDirDialog* ShellDirDialog = nullptr;
+    ShownPaths m_shownPaths; // folders given as bytes, shown in the path fields
     BackgroundJobs m_jobs{this};
     std::shared_ptr<ConversionRun> m_run; // converting
     bool m_listing = false;

@@ -9,23 +9,6 @@
 #include "platform/BuildInfo.h"
 #include "platform/ProgramLocations.h"
 
-#include <QFileInfo>
-
-namespace {
-
-// Files and folders named on the command line, as a file manager passes
-// them; options (and what is not there) are left to the language set-up.
-QStringList PathArguments(const QStringList& arguments)
-{
-    QStringList paths;
-    for (const QString& argument : arguments.mid(1))
-        if (!argument.startsWith(u'-') && QFileInfo::exists(argument))
-            paths << argument;
-    return paths;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     vexelto::LimitAllocatorArenas();
@@ -44,8 +27,9 @@ int main(int argc, char** argv)
     vexelto::TShellDirDialog shellDirDialog(&mainForm);
     mainForm.setDirectoryDialog(&shellDirDialog);
     mainForm.show();
-    const QStringList paths = PathArguments(QCoreApplication::arguments());
-    if (!paths.isEmpty())
+    // After the application object, which takes its own options out of argv.
+    const std::vector<std::string> paths = vexelto::PathArguments(argc, argv);
+    if (!paths.empty())
         mainForm.openPaths(paths);
     return app.exec();
 }

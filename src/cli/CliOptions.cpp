@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "engine/FileCollection.h"
+#include "platform/NativePath.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -75,7 +76,8 @@ QList<ValueOption> ValueOptions()
     return {
         {{{"m", "masks"}, {}, "MASKS"},
          [](const QString& v, CliOptions& o) {
-             o.masks = v;
+             // Names are matched as shown, with replacement characters.
+             o.masks = DisplayText(v);
              return v.isEmpty() ? QStringLiteral("the mask list is empty") : QString();
          }},
         {{{"b", "background"}, {}, "COLOR"},
@@ -128,7 +130,7 @@ QList<ValueOption> ValueOptions()
         {{"lang", {}, "CODE"}, [](const QString& v, CliOptions& o) { o.language = v; return QString(); }},
         {{"files-from", {}, "FILE"},
          [](const QString& v, CliOptions& o) {
-             o.filesFrom = v;
+             o.filesFrom = ExactBytes(v);
              return v.isEmpty() ? QStringLiteral("--files-from needs a file name, or - for standard input") : QString();
          }},
     };
@@ -138,25 +140,25 @@ QList<ValueOption> ValueOptions()
 // after --files-from.
 QString TakeFolders(const QStringList& folders, CliOptions& options)
 {
-    const bool fromList = !options.filesFrom.isEmpty();
+    const bool fromList = !options.filesFrom.empty();
     const qsizetype most = fromList ? 1 : 2;
     if (folders.isEmpty())
         return fromList ? QStringLiteral("missing BMP_FOLDER") : QStringLiteral("missing PNG_FOLDER");
     if (folders.size() > most)
         return QStringLiteral("too many arguments: '%1'").arg(folders.at(most));
     if (fromList) {
-        options.bmpFolder = folders.at(0);
-        return options.bmpFolder.isEmpty() ? QStringLiteral("BMP_FOLDER is empty") : QString();
+        options.bmpFolder = ExactBytes(folders.at(0));
+        return options.bmpFolder.empty() ? QStringLiteral("BMP_FOLDER is empty") : QString();
     }
-    options.pngFolder = folders.at(0);
-    options.bmpFolder = folders.value(1);
-    return options.pngFolder.isEmpty() ? QStringLiteral("PNG_FOLDER is empty") : QString();
+    options.pngFolder = ExactBytes(folders.at(0));
+    options.bmpFolder = ExactBytes(folders.value(1));
+    return options.pngFolder.empty() ? QStringLiteral("PNG_FOLDER is empty") : QString();
 }
 
 // Why --recursive cannot be used as asked, or empty.
 QString RecursiveUsageError(const CliOptions& options)
 {
-    if (!options.filesFrom.isEmpty())
+    if (!options.filesFrom.empty())
         return QStringLiteral("--recursive cannot be used with --files-from");
     for (const QString& item : SplitMaskList(options.masks))
         if (!QuotedName(item) && item.contains(u'/'))
@@ -165,6 +167,14 @@ QString RecursiveUsageError(const CliOptions& options)
 }
 
 } // namespace
+
+QStringList CliArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << ExactText(argv[i]);
+    return arguments;
+}
 
 CliParse ParseCliArguments(const QStringList& arguments)
 {
@@ -209,10 +219,8 @@ CliParse ParseCliArguments(const QStringList& arguments)
     }
     for (const auto& [option, field] : flags)
         options.*field = parser.isSet(option);
-    if (!options.filesFrom.isEmpty() && parser.isSet(QStringLiteral("masks")))
+    if (!options.filesFrom.empty() && parser.isSet(QStringLiteral("masks")))
         result.error = QStringLiteral("--masks cannot be used with --files-from");
-    else if (options.filesFrom.isEmpty() && options.nullSeparated)
-        result.error = QStringLiteral("--null needs --files-from");
     else if (options.recursive)
         result.error = RecursiveUsageError(options);
     if (result.error.isEmpty())

@@ -6,14 +6,16 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace vexelto {
 
 struct CliOptions {
     enum class Action { Convert, ShowHelp, ShowVersion };
     Action action = Action::Convert;
-    QString pngFolder; // empty with filesFrom
-    QString bmpFolder; // empty: the PNG folder
+    // Paths as the file system's bytes, exactly as given.
+    std::string pngFolder; // empty with filesFrom
+    std::string bmpFolder; // empty: the PNG folder
     QString masks = QStringLiteral("*.png");
     std::uint32_t background = 0x808080; // 0x00BBGGRR
     imaging::PixelFormat format = imaging::PixelFormat::pf24bit;
@@ -23,8 +25,10 @@ struct CliOptions {
     unsigned jobs = 0; // 0: one per core
     std::uint64_t maxMemory = std::uint64_t{2} << 30;
     QString language; // empty: from the environment
-    QString filesFrom;  // the file list to convert ("-": standard input); empty: the masks
-    bool nullSeparated = false; // the list's paths end with NUL bytes, not line breaks
+    std::string filesFrom; // the file list to convert ("-": standard input); empty: the masks
+    // The list's paths end with NUL bytes, not line breaks, and standard
+    // output is records for scripts (raw bytes, fields ending with NUL).
+    bool nullSeparated = false;
     bool yes = false;
     bool keepGoing = false;
     bool quiet = false;
@@ -38,7 +42,11 @@ struct CliParse {
     QString error; // why the arguments are unusable, when options is empty
 };
 
-// arguments[0] is the program name.
+// The program's arguments as exact text (platform/NativePath.h), so that a
+// path keeps every byte it was given.
+QStringList CliArguments(int argc, char** argv);
+
+// arguments[0] is the program name; the others exact text (CliArguments).
 CliParse ParseCliArguments(const QStringList& arguments);
 
 // "#RRGGBB" (letters in any case) as 0x00BBGGRR.

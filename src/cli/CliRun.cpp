@@ -8,12 +8,12 @@
 #include "localization/LanguageSelection.h"
 #include "localization/Translation.h"
 #include "platform/BuildInfo.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramLocations.h"
-#include "support/PathUtils.h"
+#include "support/VisibleText.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -33,23 +33,66 @@ constexpr int exitInterrupted = 130;
 
 const char* const programName = "vexelto-cli";
 
-void Print(std::FILE* stream, const QString& text)
+void Write(std::FILE* stream, const QByteArray& bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
 
-void PrintError(const QString& text)
+// Every line for people goes out here: escaped, so that nothing a name holds
+// acts on the terminal or passes for another name.
+void PrintLine(std::FILE* stream, const QString& exactText)
 {
-    Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(programName), text));
+    Write(stream, EscapedForTerminal(exactText).toUtf8() + '\n');
+}
+
+void PrintError(const QString& exactText)
+{
+    PrintLine(stderr, QLatin1String(programName) + QStringLiteral(": ") + exactText);
 }
 
 int UsageError(const QString& reason)
 {
     PrintError(reason);
-    Print(stderr, QStringLiteral("Try '%1 --help' for more information.\n").arg(QLatin1String(programName)));
+    PrintLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(QLatin1String(programName)));
     return exitUsage;
+}
+
+QString SkippedText(const std::string& source, const QString& reason)
+{
+    return _("%1: skipped: %2").arg(ExactText(source), reason);
+}
+
+// Standard output: lines for people, or with --null records for scripts, in
+// which each field is raw bytes ending with a NUL byte and the keys are the
+// same in every language.
+class RunOutput {
+public:
+    explicit RunOutput(const CliOptions& options) : m_forScripts(options.nullSeparated), m_quiet(options.quiet) {}
+
+    void line(const QString& exactText) const
+    {
+        if (!m_quiet && !m_forScripts)
+            PrintLine(stdout, exactText);
+    }
+    void record(std::initializer_list<std::string> fields) const
+    {
+        if (m_quiet || !m_forScripts)
+            return;
+        QByteArray bytes;
+        for (const std::string& field : fields)
+            bytes.append(field.data(), qsizetype(field.size())).append('\0');
+        Write(stdout, bytes);
+    }
+
+private:
+    bool m_forScripts;
+    bool m_quiet;
+};
+
+std::string Count(const char* key, int count)
+{
+    return key + ("=" + std::to_string(count));
 }
 
 // A one-line bar on a terminal, redrawn in place, at most every 50 ms: a
@@ -58,7 +101,7 @@ class ProgressBar {
 public:
     ProgressBar(bool enabled, int total) : m_enabled(enabled), m_total(total) {}
 
-    void show(int done, const QString& path)
+    void show(int done, const std::string& path)
     {
         if (!m_enabled)
             return;
@@ -73,33 +116,33 @@ public:
                            .arg(ConvertingText(), QString(filled, u'#'), QString(barWidth - filled, u'.'))
                            .arg(done)
                            .arg(m_total);
-        line += QFileInfo(path).fileName();
+        line = EscapedForTerminal(line + ExactText(NameOf(path)));
         if (line.size() >= width)
             line.truncate(std::max(0, width - 1));
-        m_line = line;
-        Print(stderr, QStringLiteral("\r\x1b[K") + line);
+        m_line = line.toUtf8();
+        Write(stderr, "\r\x1b[K" + m_line);
     }
     // Clears the bar so that a message can be printed, then redraws it.
     template <typename Fn>
     void around(Fn print)
     {
         if (m_enabled && !m_line.isEmpty())
-            Print(stderr, QStringLiteral("\r\x1b[K"));
+            Write(stderr, "\r\x1b[K");
         print();
         if (m_enabled && !m_line.isEmpty())
-            Print(stderr, m_line);
+            Write(stderr, m_line);
     }
     void clear()
     {
         if (m_enabled && !m_line.isEmpty())
-            Print(stderr, QStringLiteral("\r\x1b[K"));
+            Write(stderr, "\r\x1b[K");
         m_line.clear();
     }
 
 private:
     bool m_enabled;
     int m_total;
-    QString m_line;
+    QByteArray m_line;
     std::optional<std::chrono::steady_clock::time_point> m_drawn;
 };
 
@@ -117,7 +160,7 @@ bool AskOnTerminal(const QString& question)
 {
     QString text = question;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Print(stderr, text + QStringLiteral(" [y/N] "));
+    Write(stderr, (text + QStringLiteral(" [y/N] ")).toUtf8());
     std::string answer;
     if (!std::getline(std::cin, answer))
         return false;
@@ -139,20 +182,20 @@ std::variant<RunSettings, int> SettingsFor(const CliOptions& options)
     settings.recursive = options.recursive;
     settings.newerOnly = options.newer;
     settings.dryRun = options.dryRun;
-    if (!options.filesFrom.isEmpty()) {
+    if (!options.filesFrom.empty()) {
         const auto text = ReadFileListText(options.filesFrom);
         if (!text)
-            return UsageError(_("cannot read the file list %1").arg(options.filesFrom));
+            return UsageError(_("cannot read the file list %1").arg(ExactText(options.filesFrom)));
         settings.fileList = SplitFileList(*text, options.nullSeparated);
         settings.bmpFolder = options.bmpFolder;
         return settings;
     }
-    const QString pngFolder = QDir::cleanPath(QDir::current().absoluteFilePath(options.pngFolder));
-    if (!FolderExists(pngFolder))
-        return UsageError(_("PNG folder not found: %1").arg(options.pngFolder));
+    const std::string pngFolder = AbsoluteCleanPath(options.pngFolder, CurrentFolder());
+    if (StatPath(pngFolder).kind != FileStatus::Kind::Folder)
+        return UsageError(_("PNG folder not found: %1").arg(ExactText(options.pngFolder)));
     settings.maskList = options.masks;
     settings.pngFolder = pngFolder;
-    settings.bmpFolder = options.bmpFolder.isEmpty() ? pngFolder : options.bmpFolder;
+    settings.bmpFolder = options.bmpFolder.empty() ? pngFolder : options.bmpFolder;
     return settings;
 }
 
@@ -168,102 +211,133 @@ bool ReportPassedFolders(const ConversionRun& run)
     return unreadable;
 }
 
-// A dry run: what each file would become, nothing written.
-int ReportPlan(const ConversionRun& run, const CliOptions& options, bool unreadable)
+const char* WhyKey(FilePlan::Why why)
 {
-    int toWrite = 0, upToDate = 0, refused = 0;
-    const QStringList& files = run.files();
-    for (int i = 0; i < int(files.size()); ++i) {
-        const FilePlan& plan = run.plan()[std::size_t(i)];
+    switch (why) {
+    case FilePlan::Why::Missing:
+        return "missing";
+    case FilePlan::Why::Older:
+        return "older";
+    case FilePlan::Why::Replaced:
+        break;
+    }
+    return "replaced";
+}
+
+void RecordPlanSummary(const RunOutput& output, int toWrite, int upToDate, int skipped, int failed)
+{
+    output.record({"summary", Count("would-convert", toWrite), Count("up-to-date", upToDate), Count("skipped", skipped),
+                   Count("failed", failed)});
+}
+
+void RecordRunSummary(const RunOutput& output, const RunCounts& counts)
+{
+    output.record({"summary", Count("converted", counts.written), Count("up-to-date", counts.upToDate),
+                   Count("skipped", counts.skipped + counts.refused), Count("failed", counts.failed),
+                   Count("not-reached", counts.notReached)});
+}
+
+// A dry run: what each file would become, nothing written.
+int ReportPlan(const ConversionRun& run, const RunOutput& output, bool unreadable)
+{
+    int toWrite = 0, upToDate = 0, skipped = 0, failed = 0;
+    bool refused = false;
+    for (std::size_t i = 0; i < run.nativeFiles().size(); ++i) {
+        const std::string& source = run.nativeFiles()[i];
+        const std::string& bmp = run.nativeOutputs()[i];
+        const FilePlan& plan = run.plan()[i];
         switch (plan.action) {
         case FilePlan::Action::Write:
             ++toWrite;
-            if (!options.quiet)
-                Print(stdout, PlannedWriteText(files.at(i), run.output(i), plan) + u'\n');
+            output.line(PlannedWriteText(ExactText(source), ExactText(bmp), plan));
+            output.record({"would-convert", source, bmp, WhyKey(plan.why)});
             break;
         case FilePlan::Action::UpToDate:
             ++upToDate;
+            output.record({"up-to-date", source, bmp});
             break;
         case FilePlan::Action::Refused:
-            ++refused;
-            PrintError(_("%1: skipped: %2").arg(files.at(i), run.refusal(i)));
+        case FilePlan::Action::PassOver: {
+            const bool isRefused = plan.action == FilePlan::Action::Refused;
+            ++skipped;
+            refused |= isRefused;
+            PrintError(SkippedText(source, isRefused ? run.refusal(int(i)) : SkipReasonText(plan.skip)));
+            output.record({"skipped", source});
             break;
-        case FilePlan::Action::PassOver:
-            PrintError(_("%1: skipped: %2").arg(files.at(i), SkipReasonText(plan.skip)));
+        }
+        case FilePlan::Action::NotFound:
+            ++failed;
+            PrintError(NotFoundText(ExactText(source)));
+            output.record({"failed", source});
             break;
         }
     }
-    if (!options.quiet)
-        Print(stdout, PlannedSummaryText(toWrite, upToDate) + u'\n');
-    return refused > 0 || unreadable ? exitFailed : exitOk;
+    output.line(PlannedSummaryText(toWrite, upToDate));
+    RecordPlanSummary(output, toWrite, upToDate, skipped, failed);
+    return refused || failed > 0 || unreadable ? exitFailed : exitOk;
 }
 
-int Convert(const CliOptions& options)
+// The last line of a run: the counts, in the old short form while nothing
+// was skipped or failed.
+QString SummaryText(const RunCounts& counts, const std::vector<std::string>& sources)
 {
-    auto settings = SettingsFor(options);
-    if (const int* status = std::get_if<int>(&settings))
-        return *status;
-    ConversionRun run(std::get<RunSettings>(settings));
-    // Standard input that held the file list cannot answer a question.
-    const bool canAsk = options.filesFrom != u"-" && IsTerminal(stdin) && IsTerminal(stderr);
-    run.setConfirmCreate([&](const QString& question, const QString&) {
-        if (options.yes)
-            return true;
-        return canAsk && AskOnTerminal(question);
-    });
+    if (counts.wroteItsOnlyFile())
+        return FinishedText(counts) + u' ' + ExactText(sources.front());
+    const int skipped = counts.skipped + counts.refused;
+    if (skipped == 0 && counts.failed == 0)
+        return FinishedText(counts);
+    return _("%1 images converted, %2 already up to date, %3 skipped, %4 failed.")
+        .arg(counts.written)
+        .arg(counts.upToDate)
+        .arg(skipped)
+        .arg(counts.failed);
+}
 
-    ConversionRun::Preparation preparation;
-    try {
-        preparation = run.prepare();
-    } catch (const std::exception& e) {
-        PrintError(QString::fromUtf8(e.what()) + QStringLiteral(": '%1'").arg(run.target()));
-        return exitFailed;
-    }
-    switch (preparation) {
-    case ConversionRun::Preparation::NothingToDo:
-        return exitOk;
-    case ConversionRun::Preparation::Declined:
-        if (canAsk || options.yes)
-            PrintError(_("BMP folder not created: %1").arg(run.target()));
-        else
-            PrintError(_("BMP folder does not exist: %1 (use --yes to create it)").arg(run.target()));
-        return exitFailed;
-    case ConversionRun::Preparation::TargetNotCreated:
-        PrintError(_("cannot create the BMP folder %1").arg(run.target()));
-        return exitFailed;
-    case ConversionRun::Preparation::Ready:
-        break;
-    }
+void ReportSummary(const RunCounts& counts, const std::vector<std::string>& sources, const RunOutput& output)
+{
+    output.line(SummaryText(counts, sources));
+    RecordRunSummary(output, counts);
+    if (counts.cancelled)
+        PrintError(_("interrupted: %1 images were not converted").arg(counts.notReached));
+    else if (counts.stoppedOnError && counts.notReached > 0)
+        PrintError(_("stopped at the first failure: %1 more images were not converted (--keep-going goes on after a "
+                     "failure)")
+                       .arg(counts.notReached));
+}
 
-    const bool unreadable = ReportPassedFolders(run);
-    const QStringList& files = run.files();
-    if (files.isEmpty()) {
-        if (!options.quiet)
-            Print(stdout, NoMatchingImagesText() + u'\n');
-        return unreadable ? exitFailed : exitOk;
-    }
-    if (options.dryRun)
-        return ReportPlan(run, options, unreadable);
-
-    ProgressBar bar(!options.quiet && IsTerminal(stderr), static_cast<int>(files.size()));
-    const bool listFiles = !options.quiet && !IsTerminal(stderr);
+// Each file's line once its outcome is known: written files on standard
+// output (replaced by the bar on a terminal), the others on standard error.
+RunCounts ConvertFiles(ConversionRun& run, const CliOptions& options, const RunOutput& output)
+{
+    const std::vector<std::string>& sources = run.nativeFiles();
+    const std::vector<std::string>& outputs = run.nativeOutputs();
+    ProgressBar bar(!options.quiet && IsTerminal(stderr), static_cast<int>(sources.size()));
+    const bool listFiles = !IsTerminal(stderr);
     int done = 0;
-    QObject::connect(&run, &ConversionRun::converting, [&](int, const QString& path) {
-        bar.show(done, path);
+    auto advance = [&](int index) { bar.show(++done, sources[std::size_t(index)]); };
+    auto report = [&](int index, const char* key, const QString& error) {
+        bar.around([&] { PrintError(error); });
+        output.record({key, sources[std::size_t(index)]});
+        advance(index);
+    };
+    QObject::connect(&run, &ConversionRun::converting,
+                     [&](int index, const QString&) { bar.show(done, sources[std::size_t(index)]); });
+    QObject::connect(&run, &ConversionRun::converted, [&](int index, const QString&) {
+        const std::string& source = sources[std::size_t(index)];
         if (listFiles)
-            Print(stdout, ConvertingText() + u' ' + path + u'\n');
+            output.line(ConvertingText() + u' ' + ExactText(source));
+        output.record({"converted", source, outputs[std::size_t(index)]});
+        advance(index);
     });
-    auto advance = [&](int index) { bar.show(++done, files.at(index)); };
-    QObject::connect(&run, &ConversionRun::converted, [&](int index, const QString&) { advance(index); });
-    QObject::connect(&run, &ConversionRun::upToDate, [&](int index) { advance(index); });
+    QObject::connect(&run, &ConversionRun::upToDate, [&](int index) {
+        output.record({"up-to-date", sources[std::size_t(index)], outputs[std::size_t(index)]});
+        advance(index);
+    });
     QObject::connect(&run, &ConversionRun::skipped, [&](int index, const QString& reason) {
-        bar.around([&] { PrintError(_("%1: skipped: %2").arg(files.at(index), reason)); });
-        advance(index);
+        report(index, "skipped", SkippedText(sources[std::size_t(index)], reason));
     });
-    QObject::connect(&run, &ConversionRun::failed, [&](int index, const QString& message) {
-        bar.around([&] { PrintError(message); });
-        advance(index);
-    });
+    QObject::connect(&run, &ConversionRun::failed,
+                     [&](int index, const QString& message) { report(index, "failed", message); });
     QObject::connect(&run, &ConversionRun::warned, [&](int, const QString& message) {
         bar.around([&] { PrintError(message); });
     });
@@ -278,17 +352,63 @@ int Convert(const CliOptions& options)
     }
     g_activeRun.store(nullptr);
     bar.clear();
+    return counts;
+}
 
-    if (!options.quiet) {
-        QString summary = FinishedText(counts);
-        if (counts.wroteItsOnlyFile())
-            summary += u' ' + files.first();
-        Print(stdout, summary + u'\n');
+int Convert(const CliOptions& options)
+{
+    auto settings = SettingsFor(options);
+    if (const int* status = std::get_if<int>(&settings))
+        return *status;
+    ConversionRun run(std::get<RunSettings>(settings));
+    const RunOutput output(options);
+    // Standard input that held the file list cannot answer a question.
+    const bool canAsk = options.filesFrom != "-" && IsTerminal(stdin) && IsTerminal(stderr);
+    run.setConfirmCreate([&](const QString&, const QString&) {
+        if (options.yes)
+            return true;
+        return canAsk && AskOnTerminal(CreateTargetQuestion(EscapedForTerminal(ExactText(run.nativeTarget()))));
+    });
+
+    ConversionRun::Preparation preparation;
+    try {
+        preparation = run.prepare();
+    } catch (const std::exception& e) {
+        PrintError(ExactText(e.what()) + QStringLiteral(": '%1'").arg(ExactText(run.nativeTarget())));
+        return exitFailed;
     }
-    if (counts.cancelled) {
-        PrintError(_("interrupted"));
+    const QString target = ExactText(run.nativeTarget());
+    switch (preparation) {
+    case ConversionRun::Preparation::NothingToDo:
+        return exitOk;
+    case ConversionRun::Preparation::Declined:
+        if (canAsk || options.yes)
+            PrintError(_("BMP folder not created: %1").arg(target));
+        else
+            PrintError(_("BMP folder does not exist: %1 (use --yes to create it)").arg(target));
+        return exitFailed;
+    case ConversionRun::Preparation::TargetNotCreated:
+        PrintError(_("cannot create the BMP folder %1").arg(target));
+        return exitFailed;
+    case ConversionRun::Preparation::Ready:
+        break;
+    }
+
+    const bool unreadable = ReportPassedFolders(run);
+    if (run.files().isEmpty()) {
+        output.line(NoMatchingImagesText());
+        if (options.dryRun)
+            RecordPlanSummary(output, 0, 0, 0, 0);
+        else
+            RecordRunSummary(output, RunCounts{});
+        return unreadable ? exitFailed : exitOk;
+    }
+    if (options.dryRun)
+        return ReportPlan(run, output, unreadable);
+    const RunCounts counts = ConvertFiles(run, options, output);
+    ReportSummary(counts, run.nativeFiles(), output);
+    if (counts.cancelled)
         return exitInterrupted;
-    }
     return counts.failed > 0 || counts.refused > 0 || unreadable ? exitFailed : exitOk;
 }
 
@@ -300,16 +420,16 @@ int RunCli(int argc, char** argv)
     QCoreApplication::setApplicationName(QLatin1String(programName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
 
-    const CliParse parse = ParseCliArguments(QCoreApplication::arguments());
+    const CliParse parse = ParseCliArguments(CliArguments(argc, argv));
     if (!parse.options)
         return UsageError(parse.error);
     const CliOptions& options = *parse.options;
     switch (options.action) {
     case CliOptions::Action::ShowHelp:
-        Print(stdout, CliHelpText());
+        Write(stdout, CliHelpText().toUtf8());
         return exitOk;
     case CliOptions::Action::ShowVersion:
-        Print(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(programName), QString::fromLatin1(build::Version)));
+        Write(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(programName), QString::fromLatin1(build::Version)).toUtf8());
         return exitOk;
     case CliOptions::Action::Convert:
         break;

@@ -75,7 +75,7 @@ ConversionRun::Preparation ConversionRun::prepareTarget()
     } else {
         if (m_settings.maskList.isEmpty())
             return Preparation::NothingToDo;
-        m_nativeTarget = ResolveSubDir(m_settings.bmpFolder, NativePath(m_settings.pngFolder));
+        m_nativeTarget = ResolveSubDir(m_settings.bmpFolder, m_settings.pngFolder);
         if (const auto refused = ensureTarget(m_nativeTarget))
             return *refused;
     }
@@ -112,10 +112,10 @@ void ConversionRun::collectFiles()
 
 std::optional<ConversionRun::Preparation> ConversionRun::ensureTarget(const std::string& target)
 {
-    m_target = DisplayPath(target);
+    m_target = target;
     if (!target.empty() && (m_settings.dryRun || StatPath(target).kind == FileStatus::Kind::Folder))
         return std::nullopt;
-    if (!m_confirm || !m_confirm(CreateTargetQuestion(m_target), m_target))
+    if (!m_confirm || !m_confirm(CreateTargetQuestion(DisplayPath(target)), DisplayPath(target)))
         return Preparation::Declined;
     if (target.empty())
         CreateFolderPath(QString()); // throws "Unable to create directory"
@@ -154,6 +154,10 @@ FilePlan ConversionRun::planFor(std::size_t i, PathStatuses& statuses) const
         return plan;
     }
     const FileStatus& source = statuses.of(m_sources[i]);
+    if (!source.exists() && m_settings.fileList) {
+        plan.action = FilePlan::Action::NotFound;
+        return plan;
+    }
     if (source.kind != FileStatus::Kind::Regular || source.size == 0) {
         plan.action = FilePlan::Action::PassOver;
         plan.skip = !source.exists() ? SkipReason::Vanished
@@ -247,6 +251,8 @@ void ConversionRun::commitAll()
     } catch (...) {
         failRun(counts, turn, _("unexpected error"));
     }
+    // A stop at a file has handled it; a cancel has not handled the file of its turn.
+    counts.notReached = std::max(0, counts.listed - turn - (counts.stoppedOnError ? 1 : 0));
     removeEmptyMadeFolders();
     syncFolders(counts);
     finish(counts);
@@ -287,8 +293,11 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
             counts.cancelled = true;
             return;
         }
-        if (reportUnconverted(i, counts))
+        if (reportUnconverted(i, counts)) {
+            if (counts.stoppedOnError)
+                return;
             continue;
+        }
         deliver([this, i, path = m_files[i]] { emit converting(i, path); });
         std::optional<JobOutcome> outcome = pipeline->take(job);
         if (!outcome) {
@@ -298,15 +307,18 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
         const QString failure = commitOne(i, *outcome, counts);
         outcome.reset();
         pipeline->release(job++);
-        if (!failure.isNull()) {
-            ++counts.failed;
-            deliver([this, i, failure] { emit failed(i, failure); });
-            if (!m_settings.keepGoing) {
-                counts.stoppedOnError = true;
-                return;
-            }
-        }
+        if (!failure.isNull() && failFile(i, counts, failure))
+            return;
     }
+}
+
+// Reports a file that failed; true when the run stops there.
+bool ConversionRun::failFile(int i, RunCounts& counts, const QString& message)
+{
+    ++counts.failed;
+    deliver([this, i, message] { emit failed(i, message); });
+    counts.stoppedOnError = !m_settings.keepGoing;
+    return counts.stoppedOnError;
 }
 
 // Reports a file the plan does not write; false for one to be written.
@@ -329,6 +341,10 @@ bool ConversionRun::reportUnconverted(int i, RunCounts& counts)
         ++counts.skipped;
         deliver([this, i, path = m_files[i]] { emit converting(i, path); });
         deliver([this, i, reason = plan.skip] { emit skipped(i, SkipReasonText(reason)); });
+        return true;
+    case FilePlan::Action::NotFound:
+        deliver([this, i, path = m_files[i]] { emit converting(i, path); });
+        failFile(i, counts, NotFoundText(ExactText(m_sources[std::size_t(i)])));
         return true;
     }
     return false;
@@ -395,7 +411,7 @@ QString ConversionRun::commitWritten(int i, StagedFile& file)
     }
     m_writtenFolders[file.folder()] = i;
     if (replaced.ownerLost)
-        deliver([this, i, path = DisplayPath(file.path())] { emit warned(i, OwnerNotKeptText(path)); });
+        deliver([this, i, path = ExactText(file.path())] { emit warned(i, OwnerNotKeptText(path)); });
     return QString();
 }
 

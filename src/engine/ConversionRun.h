@@ -5,6 +5,7 @@
 #include "engine/OutputRefusals.h"
 #include "imaging/Imaging.h"
 #include "platform/FolderWalk.h"
+#include "platform/NativePath.h"
 
 #include <QObject>
 #include <QString>
@@ -23,9 +24,11 @@
 namespace vexelto {
 
 struct RunSettings {
-    QString maskList;   // ";"-separated names or masks
-    QString pngFolder;  // searched for the masks
-    QString bmpFolder;  // target; may hold "%SubDir%"
+    QString maskList;      // ";"-separated names or masks
+    // Both folders in the file system's encoding, as given: a name need not be
+    // valid UTF-8.
+    std::string pngFolder; // searched for the masks
+    std::string bmpFolder; // target; may hold "%SubDir%"
     // When set, exactly these files are converted instead of the masks' matches
     // in pngFolder: paths in the file system's encoding, relative ones taken
     // from the current folder. "%SubDir%" then stands for each file's own
@@ -55,6 +58,7 @@ struct FilePlan {
         UpToDate, // newerOnly: its BMP file is not older than the PNG file
         Refused,  // its BMP file would replace another file of the run
         PassOver, // gone, not a regular file or empty when the list was made
+        NotFound, // a file of the given file list that is not there: a failure
     };
     enum class Why {
         Missing,  // there is no BMP file yet
@@ -75,6 +79,7 @@ struct RunCounts {
     int failed = 0;
     bool cancelled = false;
     bool stoppedOnError = false;
+    int notReached = 0; // stopped or cancelled: the files of the list after the last one handled
 
     // A run of one file that was written: its texts name that file.
     bool wroteItsOnlyFile() const { return listed == 1 && written == 1; }
@@ -116,7 +121,8 @@ public:
     void collectFiles();
     // The resolved target folder; with a file list, the last one checked (the
     // one declined or not created when prepare() did not get Ready).
-    QString target() const { return m_target; }
+    QString target() const { return DisplayPath(m_target); }
+    const std::string& nativeTarget() const { return m_target; }
     // The file list as shown: bytes that are not UTF-8 appear as replacement
     // characters, so use nativeFiles() to reach the files themselves.
     const QStringList& files() const { return m_files; }
@@ -126,6 +132,7 @@ public:
     // goes, and why it is refused (empty unless it is).
     const std::vector<FilePlan>& plan() const { return m_plan; }
     QString output(int index) const;
+    const std::vector<std::string>& nativeOutputs() const { return m_outputs; }
     QString refusal(int index) const { return m_refusals.value(index); }
     // Folders of a recursive run's tree that were not searched.
     const std::vector<PassedFolder>& passedFolders() const { return m_passed; }
@@ -138,6 +145,8 @@ public:
     // Stops between files; what is written stays written.
     void cancel() noexcept { m_cancel.store(true); }
 
+    // The texts of these signals hold paths as exact text (ExactText, which
+    // keeps every byte): DisplayText shows them to people.
 signals:
     void started(int count);
     void converting(int index, const QString& path);
@@ -160,6 +169,7 @@ private:
     void commitAll();
     void commitFiles(RunCounts& counts, int& turn);
     bool reportUnconverted(int index, RunCounts& counts);
+    bool failFile(int index, RunCounts& counts, const QString& message);
     JobOutcome convert(std::size_t index);
     void removeEmptyMadeFolders();
     QString commitOne(int index, JobOutcome& outcome, RunCounts& counts);
@@ -173,7 +183,7 @@ private:
 
     const RunSettings m_settings;
     ConfirmCreate m_confirm;
-    QString m_target;
+    std::string m_target;
     QStringList m_files;
     std::vector<std::string> m_sources;
     std::vector<std::string> m_outputs;

@@ -2,7 +2,6 @@
 
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
-#include "support/PathUtils.h"
 
 #include <algorithm>
 
@@ -149,31 +148,28 @@ QString MaskItemForName(const QString& name)
     return kQuote + QString(name).replace(kQuote, QStringLiteral("\"\"")) + kQuote;
 }
 
-void CollectMatchingFiles(const QString& folder, const QString& mask, std::vector<std::string>& list)
+void CollectMatchingFiles(const std::string& folder, const QString& mask, std::vector<std::string>& list)
 {
     const std::optional<QString> literal = QuotedName(mask);
-    QString searchFolder;
-    QString nameMask;
-    if (literal) {
-        // A name alone, whatever it holds: only the folder is joined.
-        nameMask = *literal;
-        searchFolder = folder.isEmpty() ? QString() : AppendPathDelimiter(folder);
-    } else {
-        const QString pattern = JoinPath(folder, mask, QString());
-        const qsizetype cut = pattern.lastIndexOf(u'/');
-        searchFolder = cut < 0 ? QString() : pattern.left(cut + 1);
-        nameMask = pattern.mid(cut + 1);
+    std::string searchFolder = folder;
+    QString nameMask = literal.value_or(mask);
+    // A mask's folder part is searched below folder, or by itself when absolute;
+    // a quoted name is a name alone, whatever it holds.
+    if (const qsizetype cut = mask.lastIndexOf(u'/'); !literal && cut >= 0) {
+        const std::string maskFolder = NativePath(mask.left(cut + 1));
+        searchFolder = maskFolder.front() == '/' ? maskFolder : JoinedPath(folder, maskFolder);
+        nameMask = mask.mid(cut + 1);
     }
     if (nameMask.isEmpty())
         return;
-
-    const std::string nativeFolder = NativePath(searchFolder);
+    if (!searchFolder.empty() && searchFolder.back() != '/')
+        searchFolder += '/';
     // searchFolder is empty or ends in "/": joining is appending.
-    for (const ShownName& name : MatchingNames(ShownNames(ListNonFolderEntries(nativeFolder)), nameMask, literal.has_value()))
-        list.push_back(nativeFolder + name.bytes);
+    for (const ShownName& name : MatchingNames(ShownNames(ListNonFolderEntries(searchFolder)), nameMask, literal.has_value()))
+        list.push_back(searchFolder + name.bytes);
 }
 
-QString MaskItemForFile(const QString& folder, const QString& name)
+QString MaskItemForFile(const std::string& folder, const QString& name)
 {
     const QString item = MaskItemForName(name);
     if (QuotedName(item))
@@ -183,7 +179,7 @@ QString MaskItemForFile(const QString& folder, const QString& name)
     return matches.size() > 1 ? kQuote + name + kQuote : item;
 }
 
-std::vector<std::string> CollectFileList(const QString& folder, const QString& maskList)
+std::vector<std::string> CollectFileList(const std::string& folder, const QString& maskList)
 {
     std::vector<std::string> list;
     for (const QString& item : SplitMaskList(maskList))
@@ -207,9 +203,8 @@ std::vector<ShownName> Components(const std::string& relative)
 
 } // namespace
 
-TreeFileList CollectFileTree(const QString& folder, const QString& maskList, const std::string& excluded)
+TreeFileList CollectFileTree(const std::string& root, const QString& maskList, const std::string& excluded)
 {
-    const std::string root = NativePath(folder);
     FolderWalk walk = WalkFolderTree(root, excluded);
     std::vector<std::pair<std::vector<ShownName>, WalkedFolder*>> order;
     for (WalkedFolder& walked : walk.folders)

@@ -30,24 +30,24 @@ std::optional<QString> QuotedName(const QString& item);
 QString MaskItemForName(const QString& name);
 // The same for the file name in folder, quoted also where the plain name
 // would match another file there (one that differs only in letter case).
-QString MaskItemForFile(const QString& folder, const QString& name);
+QString MaskItemForFile(const std::string& folder, const QString& name);
 
-// Appends the path of every file matching mask to list, in the file system's
-// encoding (a name need not be valid UTF-8; it is matched as shown, with
-// replacement characters). The mask is joined to folder first; a mask with a
+// Appends the path of every file matching mask to list, folder and paths in
+// the file system's encoding (a name need not be valid UTF-8; it is matched
+// as shown, with replacement characters). The mask is joined to folder first; a mask with a
 // folder part (sub/*.png, an absolute path) is searched in that folder and its
 // matches are joined to it. Folders are never listed; hidden files are, and so
 // are FIFOs and devices (the run passes over them with a reason). Within one
 // mask the names are sorted the way a case-insensitive folder shows them, with
 // a fixed order for names that differ only in case or only in bytes. A
 // quoted mask (see SplitMaskList) matches the one file of exactly that name.
-void CollectMatchingFiles(const QString& folder, const QString& mask, std::vector<std::string>& list);
+void CollectMatchingFiles(const std::string& folder, const QString& mask, std::vector<std::string>& list);
 
 // The file list of a run: every item of maskList (SplitMaskList) in order;
 // a file matched by two items is listed twice.
-std::vector<std::string> CollectFileList(const QString& folder, const QString& maskList);
+std::vector<std::string> CollectFileList(const std::string& folder, const QString& maskList);
 
-// The file list of a run over the whole tree below folder (see
+// The file list of a run over the whole tree below root (see
 // WalkFolderTree: no link to a folder is followed, no other mount entered,
 // excluded left out): folder by folder, a folder's own files before its
 // subfolders, folders sorted as CollectMatchingFiles sorts names; within a
@@ -58,6 +58,6 @@ struct TreeFileList {
     std::vector<std::string> subfolders; // per file: its folder below folder ("" or "a/b")
     std::vector<PassedFolder> passed;    // folders not searched, in the order met
 };
-TreeFileList CollectFileTree(const QString& folder, const QString& maskList, const std::string& excluded = {});
+TreeFileList CollectFileTree(const std::string& root, const QString& maskList, const std::string& excluded = {});
 
 } // namespace vexelto

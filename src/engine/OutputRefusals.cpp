@@ -157,11 +157,11 @@ QStringList FindRefusedOutputs(const std::vector<std::string>& sources, const st
         QString refusal;
         const std::string key = targets.keyOf(outputs[i]);
         if (const std::string* source = replacedSource(outputs[i], key)) {
-            refusal = OverwritesSourceText(DisplayPath(outputs[i]), DisplayPath(*source));
+            refusal = OverwritesSourceText(ExactText(outputs[i]), ExactText(*source));
         } else {
             const auto [claim, first] = claimedBy.emplace(key, i);
             if (!first && !sameSource(i, claim->second))
-                refusal = OutputClashText(DisplayPath(outputs[i]), DisplayPath(sources[claim->second]));
+                refusal = OutputClashText(ExactText(outputs[i]), ExactText(sources[claim->second]));
         }
         refusals.append(refusal);
     }

@@ -35,16 +35,17 @@ QString ResolveSubDir(const QString& bmpFolder, const QString& pngFolder, PathSt
         .join(LastFolderComponent(pngFolder, style));
 }
 
-std::string ResolveSubDir(const QString& bmpFolder, const std::string& pngFolder)
+std::string ResolveSubDir(const std::string& bmpFolder, const std::string& pngFolder)
 {
     std::string folder = pngFolder;
     if (!folder.empty() && folder.back() == '/')
         folder.pop_back();
     const std::string sub = NameOf(folder);
-    const QStringList pieces = bmpFolder.split(placeholder, Qt::KeepEmptyParts, Qt::CaseInsensitive);
-    std::string result = NativePath(pieces.front());
+    // Searched as text, as the text form searches; the pieces keep their bytes.
+    const QStringList pieces = ExactText(bmpFolder).split(placeholder, Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    std::string result = ExactBytes(pieces.front());
     for (qsizetype i = 1; i < pieces.size(); ++i)
-        result += sub + NativePath(pieces.at(i));
+        result += sub + ExactBytes(pieces.at(i));
     return result;
 }
 

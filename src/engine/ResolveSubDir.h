@@ -17,8 +17,8 @@ QString LastFolderComponent(const QString& folder, PathStyle style = PathStyle::
 QString ResolveSubDir(const QString& bmpFolder, const QString& pngFolder,
                       PathStyle style = PathStyle::Native);
 
-// The same on the file system's bytes: the folder name put in keeps bytes that
-// are not UTF-8, so two folders whose names differ only there stay two.
-std::string ResolveSubDir(const QString& bmpFolder, const std::string& pngFolder);
+// The same on the file system's bytes: both folders keep bytes that are not
+// UTF-8, so two folders whose names differ only there stay two.
+std::string ResolveSubDir(const std::string& bmpFolder, const std::string& pngFolder);
 
 } // namespace vexelto

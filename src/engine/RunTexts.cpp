@@ -50,17 +50,22 @@ QString ImagingErrorText(const imaging::ImagingError& error)
     QString defect = QString::fromStdString(imaging::ImagingError::Fill(_(error.defect()).toStdString(), error.args()));
     if (error.systemError() != 0)
         defect += QStringLiteral(": ") + SystemErrorText(error.systemError());
-    return error.file().empty() ? defect : DisplayPath(error.file()) + QStringLiteral(": ") + defect;
+    return error.file().empty() ? defect : ExactText(error.file()) + QStringLiteral(": ") + defect;
 }
 
 QString FileWriteErrorText(const FileWriteError& error)
 {
-    const QString path = DisplayPath(error.path());
+    const QString path = ExactText(error.path());
     if (error.kind() == FileWriteError::Kind::ForeignLink)
         return _("%1: not written through the link: it belongs to another user in a shared folder").arg(path);
     if (error.kind() == FileWriteError::Kind::NotRegularFile)
         return _("%1: not replaced: it is not a regular file").arg(path);
     return _("%1: cannot write file: %2").arg(path, SystemErrorText(error.error()));
+}
+
+QString NotFoundText(const QString& path)
+{
+    return _("%1: not found").arg(path);
 }
 
 QString OwnerNotKeptText(const QString& output)
@@ -120,7 +125,7 @@ QString PassedFolderText(const PassedFolder& folder)
         why = _("cannot read the folder: %1").arg(SystemErrorText(folder.error));
         break;
     }
-    return _("%1: not searched: %2").arg(DisplayPath(folder.path), why);
+    return _("%1: not searched: %2").arg(ExactText(folder.path), why);
 }
 
 } // namespace vexelto

@@ -14,7 +14,8 @@ struct PassedFolder;
 class FileWriteError;
 
 // The run's own texts, translated. Placeholders are filled after translation so
-// that the catalogue keys stay as stored.
+// that the catalogue keys stay as stored. Paths that these texts make from the
+// file system's bytes are exact text (platform/NativePath.h: ExactText).
 QString CreateTargetQuestion(const QString& target);
 QString ConvertingText();
 QString NoMatchingImagesText();
@@ -40,6 +41,9 @@ QString OverwritesSourceText(const QString& output, const QString& source);
 // file's name, then the defect and the system's reason where there is one.
 QString ImagingErrorText(const imaging::ImagingError& error);
 QString FileWriteErrorText(const FileWriteError& error);
+
+// A listed file that is not there.
+QString NotFoundText(const QString& path);
 
 // A file written over one of another owner, who could not be kept as its owner.
 QString OwnerNotKeptText(const QString& output);

@@ -211,6 +211,36 @@ std::string CurrentFolder()
     }
 }
 
+namespace {
+
+std::optional<std::string> ReadToEnd(int fd)
+{
+    std::string content;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            return content;
+        if (got < 0 && errno != EINTR)
+            return std::nullopt;
+        if (got > 0)
+            content.append(chunk, std::size_t(got));
+    }
+}
+
+} // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return file ? ReadToEnd(file.get()) : std::nullopt;
+}
+
+std::optional<std::string> ReadStandardInput()
+{
+    return ReadToEnd(STDIN_FILENO);
+}
+
 bool IsCaseInsensitiveFolder(const std::string& folder)
 {
     if (DeclaredCaseInsensitive(folder))

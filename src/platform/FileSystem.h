@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ bool RemoveFolderIfEmpty(const std::string& folder);
 
 // The current folder; empty when it cannot be told.
 std::string CurrentFolder();
+
+// The whole content of the file at path, or of standard input, read to its
+// end however long the writer of a pipe takes; nothing when it cannot be
+// opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+std::optional<std::string> ReadStandardInput();
 
 // Whether names in folder are looked up without regard to letter case, so
 // that "A.bmp" and "a.bmp" are one file: FAT, exFAT, NTFS and SMB shares,

@@ -293,16 +293,53 @@ TEST_F(MainWindow, DroppedFolderOrFilesActLikeTheChoosers)
 {
     const QString folder = WritePngs("art", {"x.png", "y.png"});
     auto form = Open();
-    form->openPaths({dir.file("art")});
+    form->openPaths({dir.file("art").toStdString()});
     WaitForPreview(*form);
     EXPECT_EQ(form->edtImgDir->currentText(), folder);
     EXPECT_EQ(form->edtBmpDir->currentText(), folder);
     EXPECT_EQ(form->edtImgFiles->currentText(), QStringLiteral("*.png"));
 
     dir.write("art/notes.txt", "text");
-    form->openPaths({folder + "y.png", folder + "notes.txt"});
+    form->openPaths({(folder + "y.png").toStdString(), (folder + "notes.txt").toStdString()});
     WaitForPreview(*form);
     EXPECT_EQ(form->edtImgFiles->currentText(), QStringLiteral("y.png"));
+}
+
+// A folder given as bytes that are not UTF-8 (the command line): the fields
+// show it with a replacement character, and while they are not edited the
+// preview and the run reach that very folder, not the one its text names.
+TEST_F(MainWindow, FolderGivenAsBytesIsPreviewedAndConvertedIntoItself)
+{
+    const std::string folder = dir.path().toStdString() + "/art\xff";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string png = folder + "/a.png";
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    const QByteArray bytes = PngBytes(image);
+    std::FILE* file = std::fopen(png.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file);
+    std::fclose(file);
+
+    auto form = Open();
+    form->openPaths({folder});
+    WaitForPreview(*form);
+    EXPECT_EQ(form->edtImgDir->currentText(), dir.file(QStringLiteral("art\uFFFD/")));
+    EXPECT_EQ(form->laSample->text(), QStringLiteral("Sample: a.png"));
+    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    EXPECT_EQ(WaitForRun(*form).written, 1);
+    EXPECT_EQ(::access((folder + "/a.bmp").c_str(), F_OK), 0);
+    EXPECT_NE(::access((dir.path().toStdString() + "/art\xEF\xBF\xBD").c_str(), F_OK), 0);
+
+    // A file named the same way: its folder too.
+    ASSERT_EQ(std::remove((folder + "/a.bmp").c_str()), 0);
+    form->edtImgDir->setEditText(QString());
+    form->openPaths({png});
+    WaitForPreview(*form);
+    EXPECT_EQ(form->edtImgFiles->currentText(), QStringLiteral("a.png"));
+    QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+    EXPECT_EQ(WaitForRun(*form).written, 1);
+    EXPECT_EQ(::access((folder + "/a.bmp").c_str(), F_OK), 0);
 }
 
 TEST_F(MainWindow, TildeMeansTheHomeFolderAndStaysInTheField)

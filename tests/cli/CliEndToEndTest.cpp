@@ -1,3 +1,4 @@
+#include "common/AsNobody.h"
 #include "common/TempDir.h"
 #include "common/TestImages.h"
 #include "imaging/Imaging.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -12,6 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <fcntl.h>
@@ -32,6 +36,7 @@ struct Outcome {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray outBytes; // standard output as written (-0 prints raw bytes)
 };
 
 // Runs the program with its standard streams on pipes (so: no terminal), in
@@ -58,8 +63,9 @@ Outcome RunProgram(const QString& program, const QStringList& args, const QMap<Q
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    const QByteArray out = process.readAllStandardOutput();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(out),
+            QString::fromUtf8(process.readAllStandardError()), out};
 }
 
 Outcome RunCli(const QStringList& args, const QMap<QString, QString>& extra = {},
@@ -76,6 +82,22 @@ QStringList Bmps(const QString& folder)
 class Cli : public testing::Test {
 protected:
     TempDir src, out;
+
+    // The program for a test that runs it as nobody when it is root, on src
+    // and out opened to everyone; empty, with the reason, when nobody could
+    // not run it or reach them.
+    ProgramForNobody programForNobody()
+    {
+        if (::geteuid() != 0)
+            return {QStringLiteral(VEXELTO_CLI_PATH), {}};
+        for (const TempDir* folder : {&src, &out})
+            if (!NobodyCanRun(folder->path()))
+                return {{}, QStringLiteral("nobody cannot reach the temporary folder %1").arg(folder->path())};
+        return ProgramNobodyCanRun(QStringLiteral(VEXELTO_CLI_PATH), programCopy);
+    }
+
+private:
+    TempDir programCopy;
 };
 
 TEST_F(Cli, ConvertsAFolderAndReportsEachFileAndTheCount)
@@ -199,7 +221,7 @@ TEST_F(Cli, FailingFileStopsWithExitOneUnlessKeepGoing)
     r = RunCli({"--keep-going", src.path(), out.path()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("b.png"));
-    EXPECT_TRUE(r.out.endsWith("2 images converted!\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("2 images converted, 0 already up to date, 0 skipped, 1 failed.\n")) << r.out.toStdString();
     EXPECT_EQ(Bmps(out.path()), (QStringList{"a.bmp", "c.bmp"}));
 }
 
@@ -210,7 +232,7 @@ TEST_F(Cli, EmptyFileIsSkippedWithAWarning)
     const Outcome r = RunCli({src.path(), out.path()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains(src.file("b.png") + ": skipped")) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith("1 images converted!\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("1 images converted, 0 already up to date, 1 skipped, 0 failed.\n")) << r.out.toStdString();
 }
 
 TEST_F(Cli, FilesThatWouldReplaceAnotherFileOfTheRunAreRefusedWithExitOne)
@@ -221,7 +243,7 @@ TEST_F(Cli, FilesThatWouldReplaceAnotherFileOfTheRunAreRefusedWithExitOne)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(src.file("a.png") + ": skipped: ") && r.err.contains(src.file("a.PNG")))
         << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith("1 images converted!\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("1 images converted, 0 already up to date, 1 skipped, 0 failed.\n")) << r.out.toStdString();
 
     const QByteArray png = TestPng(3);
     src.write("pic.bmp", png); // a PNG under a BMP name, converted into its own folder
@@ -241,9 +263,12 @@ TEST_F(Cli, NoThreadToConvertOnExitsOneWithAMessage)
     const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                           | QFile::WriteOther | QFile::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(src.path(), everyone) && QFile::setPermissions(out.path(), everyone));
-    const Outcome r = RunCli({src.path(), out.path()}, {}, [] {
+    const ProgramForNobody program = programForNobody();
+    if (program.path.isEmpty())
+        GTEST_SKIP() << program.unusable.toStdString();
+    const Outcome r = RunProgram(program.path, {src.path(), out.path()}, {}, [] {
         const rlimit none{1, 1};
-        if ((::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) || ::setrlimit(RLIMIT_NPROC, &none) != 0)
+        if ((::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) || ::setrlimit(RLIMIT_NPROC, &none) != 0)
             ::_exit(100);
     });
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
@@ -324,15 +349,18 @@ TEST_F(Cli, OverwritingAnotherUsersFileSaysTheOwnerCouldNotBeKept)
     for (const QString& folder : {src.path(), out.path()})
         ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
     ASSERT_EQ(::chmod(out.file("a.bmp").toLocal8Bit().constData(), 0666), 0);
-    const Outcome r = RunCli({"-q", src.path(), out.path()}, {}, [] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+    const ProgramForNobody program = programForNobody();
+    if (program.path.isEmpty())
+        GTEST_SKIP() << program.unusable.toStdString();
+    const Outcome r = RunProgram(program.path, {"-q", src.path(), out.path()}, {}, [] {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(100);
     });
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(out.file("a.bmp") + ": written, but the old file's owner and group could not be kept"))
         << r.err.toStdString();
     EXPECT_EQ(QImage(out.file("a.bmp")).size(), QSize(5, 4));
-    EXPECT_EQ(QFileInfo(out.file("a.bmp")).ownerId(), 65534u);
+    EXPECT_EQ(QFileInfo(out.file("a.bmp")).ownerId(), kNobody);
 }
 
 // Run by unshare in a mount namespace of its own: makes an exFAT file system
@@ -466,7 +494,7 @@ TEST_F(Cli, FilesFromAListGoToTheirOwnSubDirAndKeepTheirBytes)
     EXPECT_EQ(Bmps(out.file("one")), QStringList{"a.bmp"});
     EXPECT_TRUE(QFileInfo(out.file("two/b.bmp")).isFile());
     EXPECT_EQ(::access((out.file("two/").toUtf8() + "caf\xE9.bmp").constData(), F_OK), 0);
-    EXPECT_TRUE(r.out.contains(src.file(QStringLiteral("two/caf\uFFFD.png")))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(src.file(QStringLiteral("two/caf\\xe9.png")))) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith("3 images converted!\n")) << r.out.toStdString();
 }
 
@@ -550,8 +578,11 @@ TEST_F(Cli, FolderOfTheTreeThatCannotBeReadFailsTheRun)
     for (const QString& folder : {src.path(), out.path()})
         ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
     ASSERT_EQ(::chmod(src.file("closed").toLocal8Bit().constData(), 0), 0);
-    const Outcome r = RunCli({"-r", "-q", src.path(), out.path()}, {}, [] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+    const ProgramForNobody program = programForNobody();
+    if (program.path.isEmpty())
+        GTEST_SKIP() << program.unusable.toStdString();
+    const Outcome r = RunProgram(program.path, {"-r", "-q", src.path(), out.path()}, {}, [] {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(100);
     });
     ::chmod(src.file("closed").toLocal8Bit().constData(), 0755);
@@ -619,6 +650,288 @@ TEST_F(Cli, HelpAndVersion)
     r = RunCli({"--version"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith("vexelto-cli ")) << r.out.toStdString();
+}
+
+// ---- Names as they are, and output a script can trust ----
+
+// A PNG file whose image data chunk fails its CRC.
+QByteArray DamagedPng()
+{
+    QByteArray png = TestPng(7);
+    const qsizetype type = png.indexOf("IDAT");
+    const auto length = qFromBigEndian<quint32>(png.constData() + type - 4);
+    png[type + 4 + qsizetype(length)] = char(png[type + 4 + qsizetype(length)] ^ 0xFF);
+    return png;
+}
+
+// A path of the file system's bytes (the test's folders are UTF-8).
+std::string Native(const TempDir& dir, const std::string& relative)
+{
+    return dir.path().toStdString() + "/" + relative;
+}
+
+void WriteNativeFile(const std::string& path, const QByteArray& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file);
+    std::fclose(file);
+}
+
+bool NativeFileExists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// Run by sh: decodes each argument after the program's path (printf escapes)
+// and runs the program with the bytes. The "x" keeps final line breaks.
+const char* const kDecodingScript = R"(
+program=$1
+shift
+for argument do
+  decoded=$(printf '%bx' "$argument")
+  set -- "$@" "${decoded%x}"
+  shift
+done
+exec "$program" "$@"
+)";
+
+// Runs the program with arguments of any bytes: QProcess hands over text,
+// which cannot hold bytes that are not UTF-8.
+Outcome RunCliWithBytes(const std::vector<std::string>& args)
+{
+    QStringList escaped{"-c", kDecodingScript, "sh", QStringLiteral(VEXELTO_CLI_PATH)};
+    for (const std::string& arg : args) {
+        QString text;
+        for (const char byte : arg) {
+            const auto value = static_cast<unsigned char>(byte);
+            const bool plain = value >= 0x20 && value < 0x7F && value != '\\';
+            text += plain ? QString(QChar(value)) : QStringLiteral("\\0%1").arg(value, 3, 8, QLatin1Char('0'));
+        }
+        escaped << text;
+    }
+    return RunProgram(QStringLiteral("/bin/sh"), escaped);
+}
+
+// Standard output of -0: its fields, each of which ended with a NUL byte.
+std::vector<std::string> Fields(const QByteArray& out)
+{
+    std::vector<std::string> fields;
+    for (const QByteArray& field : out.split('\0'))
+        fields.push_back(field.toStdString());
+    if (fields.back().empty())
+        fields.pop_back(); // after the last NUL
+    else
+        fields.back() += "<no NUL at the end>";
+    return fields;
+}
+
+std::vector<std::string> RunSummary(int converted, int upToDate, int skipped, int failed, int notReached)
+{
+    const auto count = [](const char* key, int n) { return key + ("=" + std::to_string(n)); };
+    return {"summary", count("converted", converted), count("up-to-date", upToDate), count("skipped", skipped),
+            count("failed", failed), count("not-reached", notReached)};
+}
+
+template <typename... Parts>
+std::vector<std::string> Joined(const Parts&... parts)
+{
+    std::vector<std::string> all;
+    (all.insert(all.end(), parts.begin(), parts.end()), ...);
+    return all;
+}
+
+// Names that could act on a terminal, or that are not UTF-8, and how every
+// line for people shows them.
+const struct {
+    std::string name;
+    const char* shown;
+} kHostileNames[] = {
+    {"osc\x1b]0;owned\x07", "osc\\033]0;owned\\007"},
+    {"csi\x1b[2J", "csi\\033[2J"},
+    {"new\nline", "new\\nline"},
+    {"carriage\rreturn", "carriage\\rreturn"},
+    {"caf\xff", "caf\\xff"},
+};
+
+// In a PNG name, below a PNG folder that is not UTF-8 either, and in a
+// --files-from line: each BMP file has exactly the name's bytes, each line
+// for people shows the name escaped, and -0 gives the bytes themselves.
+TEST_F(Cli, HostileNamesOfImagesAreWrittenExactlyAndPrintedEscaped)
+{
+    const std::string folder = Native(src, "pics\xff\x1b[1m");
+    const QString shownFolder = src.file("pics\\xff\\033[1m");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    QByteArray lineList, nulList;
+    QStringList converting;
+    for (const auto& n : kHostileNames) {
+        const std::string png = folder + "/" + n.name + ".png";
+        WriteNativeFile(png, TestPng(1));
+        nulList += QByteArray::fromStdString(png) + '\0';
+        converting << "Converting: " + shownFolder + "/" + n.shown + ".png";
+        if (n.name.find('\n') == std::string::npos)
+            lineList += QByteArray::fromStdString(png) + '\n';
+    }
+    // The files of a folder come sorted as shown, which is not the point here.
+    const auto sortedLines = [](const QString& text) {
+        QStringList lines = text.split(u'\n');
+        lines.sort();
+        return lines;
+    };
+    QStringList expected = converting + QStringList{"5 images converted!", ""};
+    expected.sort();
+
+    Outcome r = RunCliWithBytes({folder, out.path().toStdString()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(sortedLines(r.out), expected);
+    EXPECT_EQ(r.err, "");
+    for (const auto& n : kHostileNames)
+        EXPECT_TRUE(NativeFileExists(Native(out, n.name + ".bmp"))) << n.shown;
+
+    // A name with a line break cannot be a line of a list: -0 lists it.
+    const TempDir fromLines, fromNuls;
+    r = RunCli({"--files-from", "-", fromLines.path()}, {}, {}, lineList);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList listed = converting;
+    listed.removeAt(2); // new\nline
+    EXPECT_EQ(r.out, listed.join(u'\n') + "\n4 images converted!\n");
+    EXPECT_TRUE(NativeFileExists(Native(fromLines, "carriage\rreturn.bmp")));
+
+    r = RunCli({"-0", "--files-from", "-", fromNuls.path()}, {}, {}, nulList);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    std::vector<std::string> records;
+    for (const auto& n : kHostileNames)
+        records.insert(records.end(), {"converted", folder + "/" + n.name + ".png", Native(fromNuls, n.name + ".bmp")});
+    EXPECT_EQ(Fields(r.outBytes), Joined(records, RunSummary(5, 0, 0, 0, 0)));
+}
+
+// A BMP folder is that very folder, whatever its name holds: "out\xe4" and
+// "out\xf6" stay two folders, and messages name it escaped.
+TEST_F(Cli, HostileBmpFolderNamesAreUsedExactlyAndPrintedEscaped)
+{
+    src.write("a.png", TestPng(1));
+    for (const auto& n : kHostileNames) {
+        SCOPED_TRACE(n.shown);
+        const std::string target = Native(out, n.name);
+        Outcome r = RunCliWithBytes({src.path().toStdString(), target});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "vexelto-cli: BMP folder does not exist: " + out.file(n.shown) + " (use --yes to create it)\n");
+
+        r = RunCliWithBytes({"-0", "-y", src.path().toStdString(), target});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(Fields(r.outBytes), Joined(std::vector<std::string>{"converted", Native(src, "a.png"), target + "/a.bmp"},
+                                             RunSummary(1, 0, 0, 0, 0)));
+        EXPECT_TRUE(NativeFileExists(target + "/a.bmp"));
+    }
+    EXPECT_FALSE(NativeFileExists(Native(out, "caf\xEF\xBF\xBD"))); // not the name as text shows it
+}
+
+// {good, empty, damaged, good}: a line for each file once it is written,
+// the others on standard error, the four outcomes counted, and a run that
+// stops says so; -0 gives the same as records whose keys do not follow LANG.
+TEST_F(Cli, OutputTellsWhatHappenedToEachFileAndWhereTheRunStopped)
+{
+    src.write("1good.png", TestPng(1));
+    src.write("2empty.png", "");
+    src.write("3damaged.png", DamagedPng());
+    src.write("4good.png", TestPng(4));
+    const auto path = [&](const char* name) { return src.file(name); };
+    const QString problems = "vexelto-cli: " + path("2empty.png") + ": skipped: the file holds no image\n"
+                             "vexelto-cli: " + path("3damaged.png") + ": CRC mismatch\n";
+    const QString stopped = "vexelto-cli: stopped at the first failure: 1 more images were not converted "
+                            "(--keep-going goes on after a failure)\n";
+    const struct {
+        bool keepGoing;
+        QString out;
+        QString err;
+        QStringList bmps;
+    } cases[] = {
+        {false, "Converting: " + path("1good.png") + "\n1 images converted, 0 already up to date, 1 skipped, 1 failed.\n",
+         problems + stopped, {"1good.bmp"}},
+        {true, "Converting: " + path("1good.png") + "\nConverting: " + path("4good.png") +
+                   "\n2 images converted, 0 already up to date, 1 skipped, 1 failed.\n",
+         problems, {"1good.bmp", "4good.bmp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keepGoing ? "--keep-going" : "without --keep-going");
+        const TempDir forPeople, forScripts;
+        const QStringList options = c.keepGoing ? QStringList{"--keep-going"} : QStringList{};
+        Outcome r = RunCli(options + QStringList{src.path(), forPeople.path()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(Bmps(forPeople.path()), c.bmps);
+
+        r = RunCli(options + QStringList{"-0", src.path(), forScripts.path()}, {{"LANG", "de_DE.UTF-8"}});
+        EXPECT_EQ(r.exitCode, 1);
+        const auto native = [](const QString& p) { return p.toStdString(); };
+        std::vector<std::string> records{"converted", native(path("1good.png")), native(forScripts.file("1good.bmp")),
+                                         "skipped", native(path("2empty.png")), "failed", native(path("3damaged.png"))};
+        if (c.keepGoing)
+            records.insert(records.end(), {"converted", native(path("4good.png")), native(forScripts.file("4good.bmp"))});
+        EXPECT_EQ(Fields(r.outBytes), Joined(records, RunSummary(int(c.bmps.size()), 0, 1, 1, c.keepGoing ? 0 : 1)));
+        EXPECT_TRUE(r.err.contains("übersprungen")) << r.err.toStdString(); // standard error stays for people
+    }
+}
+
+// --files-from: a listed file that is not there fails the run; a list written
+// on Windows works; a stray CR is a byte of the name, shown escaped.
+TEST_F(Cli, FilesFromFailsForAMissingFileAndReadsWindowsLineEnds)
+{
+    src.write("a.png", TestPng(1));
+    src.write("b.png", TestPng(2));
+    const QByteArray a = src.file("a.png").toUtf8(), b = src.file("b.png").toUtf8();
+    const QString missing = src.file("missing.png");
+    const QByteArray list = missing.toUtf8() + "\n" + a + "\n";
+    Outcome r = RunCli({"--files-from", "-", out.path()}, {}, {}, list);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "0 images converted, 0 already up to date, 0 skipped, 1 failed.\n");
+    EXPECT_EQ(r.err, "vexelto-cli: " + missing + ": not found\nvexelto-cli: stopped at the first failure: 1 more "
+                     "images were not converted (--keep-going goes on after a failure)\n");
+    EXPECT_TRUE(Bmps(out.path()).isEmpty());
+
+    r = RunCli({"--keep-going", "--files-from", "-", out.path()}, {}, {}, list);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Converting: " + src.file("a.png") + "\n1 images converted, 0 already up to date, 0 skipped, 1 failed.\n");
+    EXPECT_EQ(Bmps(out.path()), QStringList{"a.bmp"});
+
+    const TempDir fromWindows;
+    r = RunCli({"--files-from", "-", fromWindows.path()}, {}, {}, a + "\r\n" + b + "\r\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Bmps(fromWindows.path()), (QStringList{"a.bmp", "b.bmp"}));
+
+    r = RunCli({"--keep-going", "--files-from", "-", fromWindows.path()}, {}, {}, a + "\r\n" + b + "\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "vexelto-cli: " + src.file("a.png") + "\\r: not found\n");
+}
+
+// Ctrl-C: standard output names exactly the files written, and standard
+// error how many were not converted.
+TEST_F(Cli, InterruptedRunNamesOnlyTheFilesWritten)
+{
+    constexpr int total = 1000;
+    for (int i = 0; i < total; ++i)
+        src.write(QStringLiteral("f%1.png").arg(i, 4, 10, QLatin1Char('0')), TestPng(i));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LANG", "C");
+    env.remove("LC_ALL");
+    env.remove("LANGUAGE");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VEXELTO_CLI_PATH), {"-j", "1", src.path(), out.path()});
+    // Once the first file is written, as a user would press Ctrl-C.
+    QByteArray output;
+    while (!output.contains('\n') && process.waitForReadyRead(60000))
+        output += process.readAllStandardOutput();
+    ASSERT_TRUE(output.contains('\n')) << "no file was written";
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    output += process.readAllStandardOutput();
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const qsizetype written = Bmps(out.path()).size();
+    EXPECT_EQ(process.exitCode(), 130) << err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(output).split(u'\n').filter(QStringLiteral("Converting: ")).size(), written);
+    EXPECT_EQ(err, QStringLiteral("vexelto-cli: interrupted: %1 images were not converted\n").arg(total - written));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "cli/CliOptions.h"
+#include "cli/FileList.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,6 @@ TEST(CliOptions, BadUsageIsRejectedWithAReason)
         {"--files-from", "list.txt", "in", "out"}, // and is the only folder
         {"--files-from", "list.txt", "-m", "*.png", "out"},
         {"--files-from", "", "out"},
-        {"-0", "in", "out"},                       // --null only with a list
         {"-r", "--files-from", "list.txt", "out"}, // a list is not a tree
         {"-r", "-m", "*.png;sub/*.png", "in"},     // masks match names in every folder
         {"-r", "-m", "/abs/*.png", "in"},
@@ -118,6 +118,46 @@ TEST(CliOptions, BadUsageIsRejectedWithAReason)
         EXPECT_FALSE(parse.options) << args.join(' ').toStdString();
         EXPECT_FALSE(parse.error.isEmpty()) << args.join(' ').toStdString();
     }
+}
+
+// Paths keep the bytes they were given: "out\xe4" and "out\xf6" are two
+// folders, and neither is "out" with a replacement character. Masks match
+// names as shown, so theirs become replacement characters.
+TEST(CliOptions, PathArgumentsKeepTheirBytes)
+{
+    const auto parse = [](std::vector<const char*> argv) {
+        argv.insert(argv.begin(), "vexelto-cli");
+        return ParseCliArguments(CliArguments(int(argv.size()), const_cast<char**>(argv.data())));
+    };
+    const CliParse folders = parse({"-m", "caf\xe9*", "src\xf6", "out\xff\x1b]0;x\x07"});
+    ASSERT_TRUE(folders.options) << folders.error.toStdString();
+    EXPECT_EQ(folders.options->pngFolder, "src\xf6");
+    EXPECT_EQ(folders.options->bmpFolder, "out\xff\x1b]0;x\x07");
+    EXPECT_EQ(folders.options->masks, QStringLiteral("caf\uFFFD*"));
+
+    const CliParse list = parse({"--files-from", "l\xe4st", "out\xe4"});
+    ASSERT_TRUE(list.options) << list.error.toStdString();
+    EXPECT_EQ(list.options->filesFrom, "l\xe4st");
+    EXPECT_EQ(list.options->bmpFolder, "out\xe4");
+}
+
+// A list written on Windows works; a CR anywhere else belongs to a name.
+TEST(FileList, LinesNulsAndCrLf)
+{
+    using Paths = std::vector<std::string>;
+    const struct {
+        std::string text;
+        bool nullSeparated;
+        Paths paths;
+    } cases[] = {
+        {"a.png\nb c.png\n\n", false, {"a.png", "b c.png"}},
+        {"a.png\r\nb.png\r\n\r\nc.png", false, {"a.png", "b.png", "c.png"}},
+        {"a.png\r\nb.png\n", false, {"a.png\r", "b.png"}}, // not every break is CR LF: the CR stays
+        {"odd\r.png\r\n", false, {"odd\r.png"}},
+        {std::string("a\nb\0c\r\n\0", 9), true, {"a\nb", "c\r\n"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitFileList(c.text, c.nullSeparated), c.paths) << c.text;
 }
 
 TEST(CliOptions, ByteCountsAndColours)

@@ -85,6 +85,18 @@ TEST(CliOnATerminal, AsksBeforeCreatingTheTargetAndShowsAProgressBar)
     EXPECT_EQ(r.out, "2 images converted!\n");
 }
 
+// The bar shows each file's name: escaped, so that the name cannot act on
+// the terminal (here: set its title).
+TEST(CliOnATerminal, TheProgressBarShowsNamesEscaped)
+{
+    TempDir src, out;
+    src.write("\x1b]0;owned\x07.png", SmallPng());
+    const TerminalOutcome r = RunOnTerminal({src.path(), out.path()}, {});
+    EXPECT_EQ(r.exitCode, 0) << r.terminal.toStdString();
+    EXPECT_TRUE(r.terminal.contains("\\033]0;owned\\007.png")) << r.terminal.toStdString();
+    EXPECT_FALSE(r.terminal.contains("\x1b]") || r.terminal.contains(u'\x07')) << r.terminal.toStdString();
+}
+
 std::atomic<int> g_interrupts{0};
 
 sighandler_t CurrentSigintHandler()

@@ -65,7 +65,12 @@ void Record(ConversionRun& run, RunLog& rec)
 
 class Run : public testing::Test {
 protected:
-    Run() { settings.pngFolder = src.path(); settings.bmpFolder = out.path(); settings.maskList = "*.png"; }
+    Run()
+    {
+        settings.pngFolder = src.path().toStdString();
+        settings.bmpFolder = out.path().toStdString();
+        settings.maskList = "*.png";
+    }
 
     RunLog runToEnd()
     {
@@ -155,7 +160,7 @@ TEST_F(Run, OutputThatIsASourceOfTheRunIsRefused)
     src.write("c.png", TestPng(3));
     settings.maskList = "pic.bmp;b.png;c.png";
     ASSERT_EQ(::symlink(src.file("b.png").toLocal8Bit().constData(), out.file("b.bmp").toLocal8Bit().constData()), 0);
-    settings.bmpFolder = src.path();
+    settings.bmpFolder = src.path().toStdString();
     ASSERT_EQ(::symlink(src.file("pic.bmp").toLocal8Bit().constData(), src.file("c.bmp").toLocal8Bit().constData()), 0);
     RunLog rec = runToEnd();
     EXPECT_EQ(rec.counts.refused, 2); // pic.bmp itself, and c.bmp, a link to it
@@ -165,7 +170,7 @@ TEST_F(Run, OutputThatIsASourceOfTheRunIsRefused)
     EXPECT_TRUE(rec.reasons[1].contains(src.file("c.bmp")) && rec.reasons[1].contains(src.file("pic.bmp")))
         << rec.reasons[1].toStdString();
 
-    settings.bmpFolder = out.path(); // out/b.bmp links to the source b.png
+    settings.bmpFolder = out.path().toStdString(); // out/b.bmp links to the source b.png
     settings.maskList = "b.png";
     rec = runToEnd();
     EXPECT_EQ(rec.counts.refused, 1);
@@ -293,7 +298,7 @@ TEST_F(Run, WriteFaultStopsTheRunAtItsFileOrIsPassedWithKeepGoing)
             SCOPED_TRACE(std::string(keepGoing ? "keep going, " : "") + std::strerror(error));
             TempDir target;
             target.write("b.bmp", "old contents");
-            settings.bmpFolder = target.path();
+            settings.bmpFolder = target.path().toStdString();
             settings.keepGoing = keepGoing;
             RunLog rec;
             {
@@ -478,7 +483,7 @@ TEST_F(Run, PrepareIsRefusedWhileTheRunGoesOn)
 TEST_F(Run, MissingTargetIsCreatedOnlyAfterYes)
 {
     src.write("a.png", TestPng(1));
-    settings.bmpFolder = out.file("new/%subdir%");
+    settings.bmpFolder = out.file("new/%subdir%").toStdString();
     const QString target = out.file("new/") + QFileInfo(src.path()).fileName();
     for (const bool answer : {false, true}) {
         ConversionRun run(settings);
@@ -507,7 +512,7 @@ TEST_F(Run, GivenFilesGoEachToTheTargetOfItsOwnFolder)
     settings.fileList = std::vector<std::string>{src.file("one/a.png").toStdString(),
                                                  src.file("two/./a.png").toStdString(),
                                                  src.file("two/../one//b.png").toStdString()};
-    settings.bmpFolder = out.file("%SubDir%");
+    settings.bmpFolder = out.file("%SubDir%").toStdString();
     ConversionRun run(settings);
     QStringList asked;
     run.setConfirmCreate([&](const QString&, const QString& target) {
@@ -530,7 +535,7 @@ TEST_F(Run, SubDirOfGivenFilesKeepsTheFolderNamesBytes)
     ASSERT_EQ(::mkdir((src.path().toStdString() + "/caf\xE8").c_str(), 0755), 0);
     settings.fileList = std::vector<std::string>{WriteNative(src, "caf\xE9/x.png", TestPng(1)),
                                                  WriteNative(src, "caf\xE8/x.png", TestPng(2))};
-    settings.bmpFolder = out.file("%SubDir%");
+    settings.bmpFolder = out.file("%SubDir%").toStdString();
     const RunLog rec = runToEnd();
     EXPECT_EQ(rec.counts.written, 2);
     EXPECT_EQ(rec.counts.refused, 0);
@@ -562,8 +567,8 @@ TEST_F(Run, NamesThatLeadToOneFileAreOneTarget)
     cased.write("A.png", TestPng(1));
     cased.write("a.png", TestPng(2));
     const ScopedCaseInsensitiveFolder declared(folded.path().toStdString());
-    settings.pngFolder = cased.path();
-    settings.bmpFolder = folded.path();
+    settings.pngFolder = cased.path().toStdString();
+    settings.bmpFolder = folded.path().toStdString();
     rec = runToEnd();
     EXPECT_EQ(rec.counts.written, 1);
     EXPECT_EQ(rec.counts.refused, 1);
@@ -660,7 +665,7 @@ TEST_F(Run, TheTargetIsSettledFirstAndTheListMadeOnAnotherThread)
 {
     src.write("a.png", TestPng(1));
     src.write("b.png", TestPng(2));
-    settings.bmpFolder = out.file("new");
+    settings.bmpFolder = out.file("new").toStdString();
     ConversionRun run(settings);
     int asked = 0;
     run.setConfirmCreate([&](const QString&, const QString&) { return ++asked > 0; });
@@ -696,7 +701,7 @@ TEST_F(Run, EmptyMaskListDoesNothingAndEmptyTargetRaises)
 {
     bool asked = false;
     settings.maskList.clear();
-    settings.bmpFolder = out.file("missing");
+    settings.bmpFolder = out.file("missing").toStdString();
     ConversionRun idle(settings);
     idle.setConfirmCreate([&](const QString&, const QString&) { return asked = true; });
     EXPECT_EQ(idle.prepare(), ConversionRun::Preparation::NothingToDo);

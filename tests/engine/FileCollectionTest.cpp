@@ -50,7 +50,7 @@ protected:
     QStringList collect(const QString& masks) const
     {
         QStringList names;
-        for (const std::string& path : CollectFileList(dir.path(), masks))
+        for (const std::string& path : CollectFileList(dir.path().toStdString(), masks))
             names.append(QString::fromStdString(path).mid(dir.path().size() + 1));
         return names;
     }
@@ -89,7 +89,7 @@ TEST_F(CollectFiles, AbsoluteMaskIsSearchedInItsOwnFolder)
 {
     TempDir other;
     other.write("q.png", "data");
-    EXPECT_EQ(CollectFileList(dir.path(), other.file("*.png")),
+    EXPECT_EQ(CollectFileList(dir.path().toStdString(), other.file("*.png")),
               std::vector<std::string>{other.file("q.png").toStdString()});
 }
 
@@ -103,18 +103,18 @@ TEST(CollectFileList, QuotedNamesAreTakenExactly)
         dir.write(name, "data");
     auto collect = [&](const QString& masks) {
         QStringList found;
-        for (const std::string& path : CollectFileList(dir.path(), masks))
+        for (const std::string& path : CollectFileList(dir.path().toStdString(), masks))
             found << QString::fromStdString(path).mid(dir.path().size() + 1);
         return found;
     };
     for (const QString& name : names) {
-        const QString item = MaskItemForFile(dir.path(), name);
+        const QString item = MaskItemForFile(dir.path().toStdString(), name);
         EXPECT_EQ(collect(item), QStringList{name}) << item.toStdString();
         EXPECT_EQ(QuotedName(item).value_or(item), name);
     }
     EXPECT_EQ(MaskItemForName("plain name.png"), "plain name.png"); // readable where nothing needs quotes
-    EXPECT_EQ(MaskItemForFile(dir.path(), "b.png"), "b.png");
-    EXPECT_EQ(MaskItemForFile(dir.path(), "case.png"), "\"case.png\""); // Case.png would match too
+    EXPECT_EQ(MaskItemForFile(dir.path().toStdString(), "b.png"), "b.png");
+    EXPECT_EQ(MaskItemForFile(dir.path().toStdString(), "case.png"), "\"case.png\""); // Case.png would match too
     EXPECT_EQ(MaskItemForName("a;b.png"), "\"a;b.png\"");
     EXPECT_EQ(MaskItemForName("q\"uote.png"), "\"q\"\"uote.png\"");
     EXPECT_EQ(collect("\"a;b.png\";x?y.png;\"x*y.png\""), (QStringList{"a;b.png", "x*y.png", "xzy.png", "x*y.png"}));
@@ -134,7 +134,7 @@ TEST(CollectFileList, SortsCaseInsensitivelyWithAFixedOrderForTies)
         std::fclose(std::fopen(path.c_str(), "w"));
     }
     std::vector<std::string> names;
-    for (const std::string& path : CollectFileList(dir.path(), "*"))
+    for (const std::string& path : CollectFileList(dir.path().toStdString(), "*"))
         names.push_back(path.substr(path.find_last_of('/') + 1));
     EXPECT_EQ(names, (std::vector<std::string>{"_x", "A", "a", "B", "b", "C", "\xFE.x", "\xFF.x"}));
 }

@@ -61,8 +61,8 @@ class TreeRun : public testing::Test {
 protected:
     TreeRun()
     {
-        settings.pngFolder = src.path();
-        settings.bmpFolder = out.path();
+        settings.pngFolder = src.path().toStdString();
+        settings.bmpFolder = out.path().toStdString();
         settings.maskList = "*.png";
         settings.recursive = true;
     }
@@ -113,7 +113,7 @@ TEST_F(TreeRun, MirrorsTheTreeByItsBytesAndMakesFoldersOnlyWhereAFileIsWritten)
     TempDir elsewhere;
     elsewhere.write("o.png", TestPng(7));
     ASSERT_EQ(::symlink(elsewhere.path().toLocal8Bit().constData(), src.file("link").toLocal8Bit().constData()), 0);
-    settings.bmpFolder = out.file("%SubDir%");
+    settings.bmpFolder = out.file("%SubDir%").toStdString();
     settings.keepGoing = true;
 
     const RunCounts counts = run();
@@ -172,8 +172,8 @@ TEST_F(TreeRun, ClashAcrossSubfoldersIsRefusedBeforeAnyWork)
     cased.write("A/x.png", TestPng(1));
     cased.write("a/x.png", TestPng(2));
     const ScopedCaseInsensitiveFolder declared(folded.path().toStdString());
-    settings.pngFolder = cased.path();
-    settings.bmpFolder = folded.path();
+    settings.pngFolder = cased.path().toStdString();
+    settings.bmpFolder = folded.path().toStdString();
     reasons.clear();
     counts = run(&reasons);
     EXPECT_EQ(counts.written, 1);
@@ -188,7 +188,7 @@ TEST_F(TreeRun, ClashAcrossSubfoldersIsRefusedBeforeAnyWork)
 TEST_F(TreeRun, TheTargetInsideTheTreeIsNotSearched)
 {
     src.write("a/x.png", TestPng(1));
-    settings.bmpFolder = src.file("bmp");
+    settings.bmpFolder = src.file("bmp").toStdString();
     settings.maskList = "*";
     src.write("bmp/old.png", TestPng(2));
     const RunCounts counts = run();
@@ -349,7 +349,7 @@ TEST_F(TreeRun, DryRunDecidesButWritesNothingAndMakesNoFolder)
     settings.dryRun = true;
     for (const QString& target : {out.file("new/%SubDir%"), out.file("kept")}) {
         SCOPED_TRACE(target.toStdString());
-        settings.bmpFolder = target;
+        settings.bmpFolder = target.toStdString();
         const auto before = Snapshot(out.path().toStdString());
         ConversionRun dry(settings);
         bool asked = false;

@@ -9,6 +9,7 @@
 #include "cli/CliOptions.h"
 #include "cli/FileList.h"
 #include "localization/LanguageSelection.h"
+#include "platform/NativePath.h"
 #include "support/Placeholders.h"
 
 #include <QStringList>
@@ -28,7 +29,7 @@ void CheckCliParse(const CliParse& parse)
     const CliOptions& o = *parse.options;
     if (o.action != CliOptions::Action::Convert)
         return;
-    if (o.filesFrom.isEmpty() ? o.pngFolder.isEmpty() : o.bmpFolder.isEmpty())
+    if (o.filesFrom.empty() ? o.pngFolder.empty() : o.bmpFolder.empty())
         Fail(QStringLiteral("accepted without the folder it needs"));
     if (o.masks.isEmpty() || o.jobs > 1024 || o.maxMemory == 0)
         Fail(QStringLiteral("accepted an empty mask list, too many jobs or no memory"));
@@ -54,7 +55,7 @@ void CheckSettingsFile(const CommandLineOptions& options)
     }
 }
 
-void CheckFileList(const QByteArray& text, bool nullSeparated)
+void CheckFileList(const std::string& text, bool nullSeparated)
 {
     const char separator = nullSeparated ? '\0' : '\n';
     for (const std::string& path : SplitFileList(text, nullSeparated))
@@ -69,13 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QStringList arguments{QStringLiteral("vexelto-cli")};
     for (const QByteArray& argument : bytes.split('\0'))
-        arguments.append(QString::fromUtf8(argument));
+        arguments.append(ExactText(argument.toStdString()));
 
     CheckCliParse(ParseCliArguments(arguments));
     const QStringList afterName = arguments.mid(1);
     CheckSettingsFile(ParseCommandLineOptions(
         afterName, [](const QString& text) { return ExpandPlaceholders(text); }, QStringLiteral("/opt/vexelto/")));
-    CheckFileList(bytes, true);
-    CheckFileList(bytes, false);
+    CheckFileList(bytes.toStdString(), true);
+    CheckFileList(bytes.toStdString(), false);
     return 0;
 }
