@@ -3,6 +3,7 @@
 #include "engine/ConversionRun.h"
 #include "engine/RunTexts.h"
 #include "cli/CliOptions.h"
+#include "cli/CliOutput.h"
 #include "cli/FileList.h"
 #include "platform/Terminal.h"
 #include "localization/LanguageSelection.h"
@@ -15,9 +16,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <optional>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -31,30 +30,10 @@ constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 constexpr int exitInterrupted = 130;
 
-const char* const programName = "vexelto-cli";
-
-void Write(std::FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-// Every line for people goes out here: escaped, so that nothing a name holds
-// acts on the terminal or passes for another name.
-void PrintLine(std::FILE* stream, const QString& exactText)
-{
-    Write(stream, EscapedForTerminal(exactText).toUtf8() + '\n');
-}
-
-void PrintError(const QString& exactText)
-{
-    PrintLine(stderr, QLatin1String(programName) + QStringLiteral(": ") + exactText);
-}
-
 int UsageError(const QString& reason)
 {
     PrintError(reason);
-    PrintLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(QLatin1String(programName)));
+    PrintLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(QLatin1String(kProgramName)));
     return exitUsage;
 }
 
@@ -63,88 +42,10 @@ QString SkippedText(const std::string& source, const QString& reason)
     return _("%1: skipped: %2").arg(ExactText(source), reason);
 }
 
-// Standard output: lines for people, or with --null records for scripts, in
-// which each field is raw bytes ending with a NUL byte and the keys are the
-// same in every language.
-class RunOutput {
-public:
-    explicit RunOutput(const CliOptions& options) : m_forScripts(options.nullSeparated), m_quiet(options.quiet) {}
-
-    void line(const QString& exactText) const
-    {
-        if (!m_quiet && !m_forScripts)
-            PrintLine(stdout, exactText);
-    }
-    void record(std::initializer_list<std::string> fields) const
-    {
-        if (m_quiet || !m_forScripts)
-            return;
-        QByteArray bytes;
-        for (const std::string& field : fields)
-            bytes.append(field.data(), qsizetype(field.size())).append('\0');
-        Write(stdout, bytes);
-    }
-
-private:
-    bool m_forScripts;
-    bool m_quiet;
-};
-
 std::string Count(const char* key, int count)
 {
     return key + ("=" + std::to_string(count));
 }
-
-// A one-line bar on a terminal, redrawn in place, at most every 50 ms: a
-// run over thousands of files that are up to date must not wait for the terminal.
-class ProgressBar {
-public:
-    ProgressBar(bool enabled, int total) : m_enabled(enabled), m_total(total) {}
-
-    void show(int done, const std::string& path)
-    {
-        if (!m_enabled)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (m_drawn && now - *m_drawn < std::chrono::milliseconds(50))
-            return;
-        m_drawn = now;
-        const int width = TerminalWidth(stderr);
-        constexpr int barWidth = 24;
-        const int filled = m_total > 0 ? barWidth * done / m_total : 0;
-        QString line = QStringLiteral("%1 [%2%3] %4/%5 ")
-                           .arg(ConvertingText(), QString(filled, u'#'), QString(barWidth - filled, u'.'))
-                           .arg(done)
-                           .arg(m_total);
-        line = EscapedForTerminal(line + ExactText(NameOf(path)));
-        if (line.size() >= width)
-            line.truncate(std::max(0, width - 1));
-        m_line = line.toUtf8();
-        Write(stderr, "\r\x1b[K" + m_line);
-    }
-    // Clears the bar so that a message can be printed, then redraws it.
-    template <typename Fn>
-    void around(Fn print)
-    {
-        if (m_enabled && !m_line.isEmpty())
-            Write(stderr, "\r\x1b[K");
-        print();
-        if (m_enabled && !m_line.isEmpty())
-            Write(stderr, m_line);
-    }
-    void clear()
-    {
-        if (m_enabled && !m_line.isEmpty())
-            Write(stderr, "\r\x1b[K");
-        m_line.clear();
-    }
-
-private:
-    bool m_enabled;
-    int m_total;
-    QByteArray m_line;
-    std::optional<std::chrono::steady_clock::time_point> m_drawn;
-};
 
 std::atomic<ConversionRun*> g_activeRun{nullptr};
 std::atomic<bool> g_interrupted{false};
@@ -361,7 +262,7 @@ int Convert(const CliOptions& options)
     if (const int* status = std::get_if<int>(&settings))
         return *status;
     ConversionRun run(std::get<RunSettings>(settings));
-    const RunOutput output(options);
+    const RunOutput output(options.nullSeparated, options.quiet);
     // Standard input that held the file list cannot answer a question.
     const bool canAsk = options.filesFrom != "-" && IsTerminal(stdin) && IsTerminal(stderr);
     run.setConfirmCreate([&](const QString&, const QString&) {
@@ -417,7 +318,7 @@ int Convert(const CliOptions& options)
 int RunCli(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QLatin1String(programName));
+    QCoreApplication::setApplicationName(QLatin1String(kProgramName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
 
     const CliParse parse = ParseCliArguments(CliArguments(argc, argv));
@@ -429,7 +330,7 @@ int RunCli(int argc, char** argv)
         Write(stdout, CliHelpText().toUtf8());
         return exitOk;
     case CliOptions::Action::ShowVersion:
-        Write(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(programName), QString::fromLatin1(build::Version)).toUtf8());
+        Write(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(kProgramName), QString::fromLatin1(build::Version)).toUtf8());
         return exitOk;
     case CliOptions::Action::Convert:
         break;

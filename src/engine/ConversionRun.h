@@ -145,8 +145,9 @@ public:
     // Stops between files; what is written stays written.
     void cancel() noexcept { m_cancel.store(true); }
 
-    // The texts of these signals hold paths as exact text (ExactText, which
-    // keeps every byte): DisplayText shows them to people.
+    // The reasons and messages of skipped(), failed() and warned() hold paths
+    // as exact text (ExactText, which keeps every byte): DisplayText shows
+    // them to people. The paths of converting() and converted() are shown ones.
 signals:
     void started(int count);
     void converting(int index, const QString& path);
