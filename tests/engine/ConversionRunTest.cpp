@@ -344,7 +344,7 @@ TEST_F(Run, AFileThatAppearsAtATargetMeanwhileIsJudgedLikeOneFoundThere)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir target;
-        settings.bmpFolder = target.path();
+        settings.bmpFolder = target.path().toStdString();
         const std::string b = target.file("b.bmp").toStdString();
         struct stat appeared {};
         RunLog rec;
