@@ -3,6 +3,7 @@
 #include "app/BackgroundJobs.h"
 #include "app/PreviewPane.h"
 #include "gui/DialogAnswers.h"
+#include "gui/FileColumns.h"
 #include "gui/MessageDialogs.h"
 
 #include <QColorDialog>
@@ -103,19 +104,27 @@ QStringList ChoosePngFiles(QWidget* parent, const QString& title, const QString&
     if (const auto answer = DialogAnswers::take(record, QStringList()))
         return answer->toStringList();
 
-    // Qt's own dialog, so the picture pane can be added beside the list.
-    QFileDialog dialog(parent, title, folder, QtNameFilter(filter));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::ReadOnly);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setSizeGripEnabled(true);
-    AddPreview(dialog, background);
-    dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 500)));
-    PlaceDialog(dialog, QPoint(-1, -1), dmActiveForm);
-    if (dialog.exec() != QDialog::Accepted)
+    const auto dialog = MakePngFileDialog(parent, title, folder, filter, background);
+    PlaceDialog(*dialog, QPoint(-1, -1), dmActiveForm);
+    if (dialog->exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    return dialog->selectedFiles();
+}
+
+std::unique_ptr<QFileDialog> MakePngFileDialog(QWidget* parent, const QString& title, const QString& folder,
+                                               const QString& filter, std::uint32_t background)
+{
+    // Qt's own dialog, so the picture pane can be added beside the list.
+    auto dialog = std::make_unique<QFileDialog>(parent, title, folder, QtNameFilter(filter));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::ReadOnly);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setSizeGripEnabled(true);
+    dialog->setProxyModel(new TFileColumnsProxy(dialog.get()));
+    AddPreview(*dialog, background);
+    dialog->resize(dialog->sizeHint().expandedTo(QSize(820, 500)));
+    return dialog;
 }
 
 } // namespace vexelto

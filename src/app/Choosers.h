@@ -5,8 +5,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace vexelto {
@@ -24,6 +26,10 @@ std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial);
 // user cancels.
 QStringList ChoosePngFiles(QWidget* parent, const QString& title, const QString& folder,
                            const QString& filter, std::uint32_t background);
+
+// The dialog ChoosePngFiles shows, not yet placed or shown.
+std::unique_ptr<QFileDialog> MakePngFileDialog(QWidget* parent, const QString& title, const QString& folder,
+                                               const QString& filter, std::uint32_t background);
 
 // "PNG images|*.png" in QFileDialog's form, "PNG images (*.png)".
 QString QtNameFilter(const QString& filter);

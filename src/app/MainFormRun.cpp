@@ -30,14 +30,10 @@ struct ListedFiles {
     QString error;
 };
 
-// A count as the user's language writes it: 3,000 or 3.000. A language Qt
-// does not know shows English texts, so English numbers too.
+// A count as the user's language writes it: 3,000 or 3.000.
 QString CountText(qsizetype count)
 {
-    QLocale locale(CurrentLanguage());
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    return locale.toString(qlonglong(count));
+    return QLocale().toString(qlonglong(count));
 }
 
 QString NotConvertedText(qsizetype count)

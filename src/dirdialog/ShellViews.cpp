@@ -2,6 +2,7 @@
 
 #include "dirdialog/ShellIcons.h"
 #include "dirdialog/ShellTreeModel.h"
+#include "gui/FileColumns.h"
 #include "localization/Translation.h"
 #include "platform/Mounts.h"
 #include "platform/ProgramLocations.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QLocale>
 #include <QSortFilterProxyModel>
 
 namespace vexelto {
@@ -201,7 +201,7 @@ void TShellTreeView::showSelectionInList()
 // --- list ---------------------------------------------------------------
 
 // The rows of the list's folder that are files, with the list's own column
-// texts and dates; sorting is left to the file-system model, which knows
+// titles and sizes and dates in the program's locale; sorting is left to the file-system model, which knows
 // sizes and dates as numbers.
 class TShellListModel : public QSortFilterProxyModel {
 public:
@@ -242,9 +242,8 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (index.column() == 3 && role == Qt::DisplayRole)
-            return QLocale().toString(files_->lastModified(mapToSource(index)), QLocale::ShortFormat);
-        return QSortFilterProxyModel::data(index, role);
+        const QVariant localized = LocalizedFileColumn(mapToSource(index), role);
+        return localized.isValid() ? localized : QSortFilterProxyModel::data(index, role);
     }
 
 protected:

@@ -86,6 +86,18 @@ QString resolveLanguage(const QString& code)
     return dot < 0 ? language : language.left(dot);
 }
 
+// Numbers, sizes and dates follow the language too. A language Qt does not
+// know shows English texts, so English formats; the system's own locale is
+// kept where its language was chosen, with its regional settings.
+void useLocaleOf(const QString& language)
+{
+    QLocale locale(language);
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    const QLocale system = QLocale::system();
+    QLocale::setDefault(locale.language() == system.language() ? system : locale);
+}
+
 void installTranslators(const QString& language)
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -161,6 +173,7 @@ void UseLanguage(const QString& code)
         s.language = language;
         s.catalogues.clear();
     }
+    useLocaleOf(language);
     installTranslators(language);
 }
 

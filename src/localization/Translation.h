@@ -24,8 +24,10 @@ void AddResourceStringDomain(const QString& domain);
 
 // All later lookups use this language. An empty code means $LANG, else the
 // system locale; either is cut before any "." ("de_DE.UTF-8" -> "de_DE").
-// With an application object, also installs the translator that answers
-// Qt's hook for the support library's texts, and Qt's own translations.
+// The default locale (QLocale()) follows the language. With an application
+// object, also installs the translator that answers Qt's hook for the
+// support library's texts, and Qt's own translations (Debian's
+// qt6-translations-l10n, found where Qt keeps its translations).
 void UseLanguage(const QString& code);
 QString CurrentLanguage();
 

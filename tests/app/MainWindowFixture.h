@@ -7,6 +7,7 @@
 #include "gui/DialogAnswers.h"
 #include "gui/MessageDialogs.h"
 #include "gui/ScreenMonitors.h"
+#include "localization/Translation.h"
 #include "support/IniFile.h"
 
 #include "common/TempDir.h"
@@ -133,6 +134,13 @@ private:
     bool m_open = false;
     bool m_timedOut = false;
     std::vector<std::stop_token> m_tokens;
+};
+
+// The session's language for one test.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const char* code) { UseLanguage(QString::fromLatin1(code)); }
+    ~ScopedLanguage() { UseLanguage(QStringLiteral("zz")); }
 };
 
 // Each test gets its own settings folder and home, and answers for every dialog.

@@ -5,13 +5,15 @@
 
 #include "app/Choosers.h"
 #include "gui/DialogDriver.h"
-#include "localization/Translation.h"
 
 #include "common/LargePng.h"
 
+#include <QAbstractProxyModel>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <zlib.h>
 
@@ -34,13 +36,6 @@ bool WriteCheckerAndRed(const QString& path, std::uint32_t side)
         std::fill(row.begin(), row.end(), pattern);
     });
 }
-
-// The session's language for one test.
-class ScopedLanguage {
-public:
-    explicit ScopedLanguage(const char* code) { UseLanguage(QString::fromLatin1(code)); }
-    ~ScopedLanguage() { UseLanguage(QStringLiteral("zz")); }
-};
 
 QString EmptyPngs(const TempDir& dir, const QString& folder, int count)
 {
@@ -253,7 +248,7 @@ TEST(Chooser, TheThumbnailIsDecodedOffTheWindowThreadAndReducedWhileDecoding)
         auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
         ASSERT_TRUE(files && list);
         ASSERT_TRUE(WaitUntil([&] { return files->index(path).isValid(); }));
-        list->setCurrentIndex(files->index(path));
+        list->setCurrentIndex(dialog->proxyModel()->mapFromSource(files->index(path)));
         ASSERT_TRUE(WaitUntil([&] { return gate.arrived() >= 1; }));
         // Held in its decoding, yet the dialog goes on: it is not decoded here.
         EXPECT_TRUE(preview->pixmap().isNull());
