@@ -2,6 +2,7 @@
 
 #include "support/BuiltInText.h"
 #include "gui/DialogAnswers.h"
+#include "gui/SmallScreens.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -78,22 +80,6 @@ int WidestLine(const QString& text, const QFont& font)
     return int(std::ceil(widest)) + 1;
 }
 
-// The widest run of characters without a blank: the label wraps only between
-// words, so a longer word (a folder name, say) would be cut off.
-int WidestWord(const QString& text, const QFont& font)
-{
-    const QFontMetricsF metrics(font);
-    qreal widest = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text.at(i).isSpace()) {
-            widest = qMax(widest, metrics.horizontalAdvance(text.mid(start, i - start)));
-            start = i + 1;
-        }
-    }
-    return int(std::ceil(widest)) + 1;
-}
-
 // The window whose monitor dmMainForm means: the first visible main window.
 QWidget* MainWindow()
 {
@@ -107,6 +93,15 @@ QWidget* MainWindow()
 QRect WorkAreaOf(const QWidget* window, const std::vector<MonitorArea>& monitors)
 {
     return WorkAreaNearest(monitors, window->frameGeometry().center());
+}
+
+// The work area a dialog placed by Pos goes into: the target monitor's when
+// centred, else the one nearest to the point.
+QRect FormWorkArea(QPoint pos, TDefaultMonitor monitor)
+{
+    if (pos.x() < 0 && pos.y() < 0)
+        return TargetWorkArea(monitor);
+    return WorkAreaNearest(CurrentMonitors().Monitors(), pos);
 }
 
 // Waits for a button while the caller's events keep flowing; after the time
@@ -188,11 +183,12 @@ Qt::WindowFlags DialogWindowFlags()
 
 void PlaceDialog(QWidget& window, QPoint Pos, TDefaultMonitor DefaultMonitor)
 {
+    const QRect area = FormWorkArea(Pos, DefaultMonitor);
+    window.resize(window.size().boundedTo(ClientRoom(window, area)));
     const QSize size = window.frameGeometry().size();
     int x = Pos.x();
     int y = Pos.y();
     if (x < 0 && y < 0) {
-        const QRect area = TargetWorkArea(DefaultMonitor);
         if (area.isEmpty())
             return;
         x = area.left() + (area.width() - size.width()) / 2;
@@ -241,8 +237,34 @@ QString MsgDlgCaption(TMsgDlgType type)
     }
 }
 
+TMessageText::TMessageText(const QString& text, QWidget* parent) : QTextEdit(parent)
+{
+    setObjectName(QStringLiteral("Message"));
+    setFrameShape(QFrame::NoFrame);
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFocusPolicy(Qt::ClickFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    setPlainText(text);
+}
+
+int TMessageText::textHeight() const
+{
+    QTextDocument copy;
+    copy.setDefaultFont(font());
+    copy.setDocumentMargin(0);
+    copy.setDefaultTextOption(document()->defaultTextOption());
+    copy.setPlainText(toPlainText());
+    copy.setTextWidth(width());
+    return int(std::ceil(copy.size().height())) + 2 * frameWidth();
+}
+
 TMessageForm::TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
-                           int defaultButton)
+                           int defaultButton, const QRect& workArea)
 {
     setObjectName(QStringLiteral("MessageForm"));
     setWindowTitle(MsgDlgCaption(dlgType));
@@ -259,28 +281,20 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButto
         icon->setFixedSize(size, size);
     }
 
-    auto* text = new QLabel(DisplayText(msg), this);
-    text->setObjectName(QStringLiteral("Message"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Long lines wrap at about 70 average characters, at most half the screen.
-    const QFontMetrics metrics(text->font());
-    int maxWidth = metrics.averageCharWidth() * 70;
-    const QRect screen = PrimaryWorkArea(CurrentMonitors().Monitors());
-    if (!screen.isEmpty())
-        maxWidth = qMin(maxWidth, qMax(screen.width() / 2, 200));
-    // A word that cannot be wrapped widens the text, as far as the screen allows.
-    maxWidth = qMax(maxWidth, WidestWord(text->text(), text->font()));
-    if (!screen.isEmpty())
-        maxWidth = qMin(maxWidth, qMax(screen.width() - 150, 200));
-    text->setFixedWidth(qMax(1, qMin(WidestLine(text->text(), text->font()), maxWidth)));
+    room_ = ClientRoom(*this, workArea);
+    text_ = new TMessageText(DisplayText(msg), this);
+    // Long lines wrap at about 70 average characters, at most half the
+    // work area; a name longer than that wraps too, after a "/" where it can.
+    const QFontMetrics metrics(text_->font());
+    int wrapWidth = metrics.averageCharWidth() * 70;
+    if (!workArea.isEmpty())
+        wrapWidth = qMin(wrapWidth, qMax(workArea.width() / 2, 200));
+    text_->setFixedWidth(qMax(1, qMin(WidestLine(text_->toPlainText(), text_->font()), wrapWidth)));
 
     auto* messageRow = new QHBoxLayout;
     messageRow->setSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 2);
     messageRow->addWidget(icon, 0, Qt::AlignTop);
-    messageRow->addWidget(text, 1, Qt::AlignVCenter);
+    messageRow->addWidget(text_, 1, Qt::AlignVCenter);
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow_ = buttonRow;
@@ -310,9 +324,26 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButto
     layout->setSpacing(style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing) * 3);
     layout->addLayout(messageRow);
     layout->addLayout(buttonRow);
-    layout->activate();
-    adjustSize();
-    setFixedSize(size());
+    fitText();
+    fixSize();
+}
+
+// A text taller than the work area leaves scrolls within the form.
+void TMessageForm::fitText()
+{
+    text_->setFixedHeight(text_->textHeight());
+    layout()->activate();
+    const int otherHeight = layout()->minimumSize().height() - text_->height();
+    text_->setFixedHeight(qMax(text_->fontMetrics().lineSpacing(), qMin(text_->textHeight(), room_.height() - otherHeight)));
+}
+
+// Its own size, as far as the work area allows.
+void TMessageForm::fixSize()
+{
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->activate();
+    setFixedSize(sizeHint().boundedTo(room_));
 }
 
 void TMessageForm::applyTitle(const QString& title)
@@ -320,7 +351,7 @@ void TMessageForm::applyTitle(const QString& title)
     if (title.isEmpty())
         return;
     setWindowTitle(title);
-    const int needed = fontMetrics().horizontalAdvance(title) + 50;
+    const int needed = qMin(fontMetrics().horizontalAdvance(title) + 50, room_.width());
     if (needed > width())
         setFixedWidth(needed);
 }
@@ -336,10 +367,12 @@ void TMessageForm::addDetails(const QStringList& lines)
     details_->setLineWrapMode(QPlainTextEdit::NoWrap);
     details_->setPlainText(lines.join(QLatin1Char('\n')));
     const QFontMetrics metrics(details_->font());
-    details_->setFixedSize(qMax(width() - 2 * layout()->contentsMargins().left(), metrics.averageCharWidth() * 60),
-                           metrics.lineSpacing() * 12);
+    details_->setMinimumSize(metrics.averageCharWidth() * 20, metrics.lineSpacing() * 3);
+    detailsSize_ = QSize(qMax(width() - 2 * layout()->contentsMargins().left(), metrics.averageCharWidth() * 60),
+                         metrics.lineSpacing() * 12);
     details_->hide();
     layout()->addWidget(details_);
+    static_cast<QBoxLayout*>(layout())->setStretchFactor(details_, 1);
 
     detailsButton_ = new QPushButton(BuiltInText("Show details"), this);
     detailsButton_->setObjectName(QStringLiteral("ShowDetails"));
@@ -350,15 +383,23 @@ void TMessageForm::addDetails(const QStringList& lines)
     showDetails(false);
 }
 
+// With the list shown the form can be resized, the list taking what is
+// gained; without it the form has its own fixed size again.
 void TMessageForm::showDetails(bool shown)
 {
     details_->setVisible(shown);
     detailsButton_->setText(BuiltInText(shown ? "Hide details" : "Show details"));
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    layout()->activate();
-    adjustSize();
-    setFixedSize(size());
+    setSizeGripEnabled(shown);
+    if (shown) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+        setMinimumSize(minimumSizeHint().boundedTo(room_));
+        const QSize extra = detailsSize_ - details_->sizeHint();
+        resize((sizeHint() + QSize(qMax(0, extra.width()), qMax(0, extra.height()))).boundedTo(room_));
+    } else {
+        fixSize();
+    }
     // Grown by the area: kept inside the work area where it stands.
     if (isVisible())
         PlaceDialog(*this, pos(), dmActiveForm);
@@ -387,7 +428,7 @@ int ShowMessageDialog(const QString& Title, const QString& Msg, TMsgDlgType DlgT
     if (auto answer = DialogAnswers::take(RecordOf(Title, Msg, DlgType, Buttons, DefaultButton), mrCancel))
         return answer->toInt();
 
-    TMessageForm form(Msg, DlgType, Buttons, DefaultButton);
+    TMessageForm form(Msg, DlgType, Buttons, DefaultButton, FormWorkArea(Pos, DefaultMonitor));
     return ShowForm(form, Title, Pos, TimeOut, DefaultMonitor);
 }
 
@@ -448,7 +489,7 @@ int ListDialog(const QString& Title, const QString& Msg, const QStringList& Line
     if (auto answer = DialogAnswers::take(record, mrCancel))
         return answer->toInt();
 
-    TMessageForm form(text, DlgType, mbOKOnly, mbOK);
+    TMessageForm form(text, DlgType, mbOKOnly, mbOK, FormWorkArea(DefaultDialogPos, DefaultMonitor));
     form.addDetails(Lines);
     return ShowForm(form, Title, DefaultDialogPos, 0, DefaultMonitor);
 }

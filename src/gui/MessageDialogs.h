@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QTextEdit>
 
 #include <cstdint>
 
@@ -57,11 +58,13 @@ QRect TargetWorkArea(TDefaultMonitor monitor, const MonitorSource& monitors = Cu
 // A dialog frame with a title and a close button only, above other windows.
 Qt::WindowFlags DialogWindowFlags();
 
-// The placement rule of every dialog: Pos (-1, -1) centres the window in the
-// work area of the target monitor, any other point is its top-left corner;
-// then FitIntoWorkArea keeps it inside the work area, so a window larger
-// than the area starts 20 pixels inside its top-left corner, never beyond.
-// Uses the window's outer size.
+// The placement rule of every dialog: a window larger than the work area
+// (with the margins) is made smaller first, as far as its minimum size
+// allows. Then Pos (-1, -1) centres the window in the work area of the
+// target monitor, any other point is its top-left corner; FitIntoWorkArea
+// keeps it inside the work area, so a window still larger than the area
+// starts 20 pixels inside its top-left corner, never beyond. Uses the
+// window's outer size.
 void PlaceDialog(QWidget& window, QPoint Pos, TDefaultMonitor DefaultMonitor);
 
 // Caption and result of a button, and the button Escape presses in a set
@@ -72,19 +75,36 @@ int EscapeButton(TMsgDlgButtons buttons);
 int DerivedDefaultButton(TMsgDlgButtons buttons);
 QString MsgDlgCaption(TMsgDlgType type);
 
+// The text of a message form: plain text, selectable, on the form's
+// background. Unlike a label it can wrap a word too long for a line (a
+// folder name of 300 characters), and it scrolls when the work area cannot
+// hold it.
+class TMessageText : public QTextEdit {
+    Q_OBJECT
+public:
+    TMessageText(const QString& text, QWidget* parent);
+    // The height the whole text takes at the current width.
+    int textHeight() const;
+};
+
 // The message form: icon, word-wrapped text, the buttons in table order
-// centred below. Exposed so that its geometry can be examined; callers use
-// ShowMessageDialog.
+// centred below, all within the work area given. Exposed so that its
+// geometry can be examined; callers use ShowMessageDialog.
 class TMessageForm : public QDialog {
     Q_OBJECT
 public:
-    TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int defaultButton);
+    TMessageForm(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int defaultButton,
+                 const QRect& workArea = TargetWorkArea(dmActiveForm));
+
+    TMessageText* text() const { return text_; }
 
     QAbstractButton* button(TMsgDlgBtn button) const { return buttons_[button]; }
-    // Widens the client area to fit the title as well (title width + 50).
+    // Widens the client area to fit the title as well (title width + 50),
+    // as far as the work area allows.
     void applyTitle(const QString& title);
     // Adds a "Show details" button that opens a scrollable, selectable area
-    // below the buttons holding these lines.
+    // below the buttons holding these lines; the form can be resized while
+    // it is open.
     void addDetails(const QStringList& lines);
     QPlainTextEdit* details() const { return details_; }
     QPushButton* detailsButton() const { return detailsButton_; }
@@ -96,13 +116,18 @@ public slots:
     void reject() override;  // title-bar close: result 2
 
 private:
+    void fitText();
+    void fixSize();
     void showDetails(bool shown);
 
+    QSize room_;
+    TMessageText* text_ = nullptr;
     QAbstractButton* buttons_[MsgDlgButtonCount] = {};
     int escapeButton_ = -1;
     QHBoxLayout* buttonRow_ = nullptr;
     QPlainTextEdit* details_ = nullptr;
     QPushButton* detailsButton_ = nullptr;
+    QSize detailsSize_; // the list's first size when it is opened
 };
 
 // Shows a message and returns the result of the pressed button. DefaultButton

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTest>
+#include <QTextEdit>
 
 #include <functional>
 
@@ -148,7 +149,7 @@ TEST_F(ExecuteTest, NetworkPathWithoutANetworkShareShowsTheErrorThenTheDefault)
     QString error;
     Seen seen;
     OnNextModal([&](QWidget* message) {
-        error = message->findChild<QLabel*>("Message")->text();
+        error = message->findChild<QTextEdit*>("Message")->toPlainText();
         message->findChild<QPushButton*>("OK")->click();
         OnNextModal([&](QWidget*) {
             seen.box = boxText();
@@ -230,6 +231,9 @@ TEST_F(ExecuteTest, OkFollowsTheTypedTextAndEnterConfirmsEvenAFolderToBeMade)
 
 TEST_F(ExecuteTest, ShowFilesWidensTheWindowByTheFileList)
 {
+    // Room for both panels at their designed widths.
+    const FixedMonitorSource large({{QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000)}});
+    ScopedMonitorSource monitors(large);
     const QString data = folder("Data");
     QString dir = data;
     int narrow = 0, leftNarrow = 0, wide = 0, left = 0, right = 0, handle = 0;
@@ -354,7 +358,7 @@ TEST_F(ExecuteTest, GoToTheDefaultFolder)
     Run(dir, call, [&](TShellDirDialog& d, Seen&) {
         QDir(work).removeRecursively();
         OnNextModal([&](QWidget* message) {
-            error = message->findChild<QLabel*>("Message")->text();
+            error = message->findChild<QTextEdit*>("Message")->toPlainText();
             message->findChild<QPushButton*>("OK")->click();
         });
         d.findChild<QToolButton*>("spbHome")->click();

@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace vexelto {
 namespace {
@@ -137,7 +140,7 @@ TEST(MessageForm, CentresTheButtonGroupBelowTheText)
         OnNextModal([&](QWidget* dialog) {
             yes = dialog->findChild<QAbstractButton*>("Yes")->geometry();
             no = dialog->findChild<QAbstractButton*>("No")->geometry();
-            text = dialog->findChild<QLabel*>("Message")->geometry();
+            text = dialog->findChild<QWidget*>("Message")->geometry();
             width = dialog->width();
             dialog->close();
         });
@@ -149,7 +152,7 @@ TEST(MessageForm, CentresTheButtonGroupBelowTheText)
     }
 }
 
-TEST(MessageForm, TitleWidensTheFormToTitleWidthPlus50)
+TEST(MessageForm, TitleWidensTheFormToTitleWidthPlus50WithinTheWorkArea)
 {
     TMessageForm form(QStringLiteral("Hi"), mtInformation, mbOKOnly, mbOK);
     const int before = form.width();
@@ -162,6 +165,11 @@ TEST(MessageForm, TitleWidensTheFormToTitleWidthPlus50)
     ASSERT_GT(needed, before);
     form.applyTitle(title);
     EXPECT_EQ(form.width(), needed);
+
+    const QRect small(0, 0, 512, 384);
+    TMessageForm bounded(QStringLiteral("Hi"), mtInformation, mbOKOnly, mbOK, small);
+    bounded.applyTitle(QString(300, QLatin1Char('W')));
+    EXPECT_LE(bounded.width(), small.width() - 40);
 }
 
 TEST(MessageForm, CustomTypeHasNoIconAndTheApplicationNameAsCaption)
@@ -174,44 +182,76 @@ TEST(MessageForm, CustomTypeHasNoIconAndTheApplicationNameAsCaption)
     EXPECT_FALSE(error.findChild<QLabel*>("Image")->pixmap().isNull());
 }
 
-TEST(MessageForm, KeepsLinesThatFitAndWrapsVeryLongOnes)
+// The text's lines as laid out in the form, each ending where it wrapped.
+QStringList ShownLines(TMessageText* text)
+{
+    QStringList lines;
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lines << block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+    }
+    return lines;
+}
+
+TEST(MessageForm, KeepsLinesThatFitAndWrapsLongOnesWithinTheUsualWidth)
 {
     for (const char* text : {"Could not create directory:\r\n/root/forbidden!", "W", "iiiiiiiiiiiii lllll"}) {
         TMessageForm form(QString::fromUtf8(text), mtError, mbOKOnly, mbOK);
-        auto* label = form.findChild<QLabel*>("Message");
-        EXPECT_EQ(label->heightForWidth(label->width()), label->heightForWidth(100000)) << text;
+        form.show();
+        EXPECT_EQ(ShownLines(form.text()).join(u'\n'), QString::fromUtf8(text).replace("\r\n", "\n")) << text;
     }
     const QString longText = QString(QStringLiteral("word ")).repeated(200);
     TMessageForm form(longText, mtError, mbOKOnly, mbOK);
-    auto* label = form.findChild<QLabel*>("Message");
-    EXPECT_LE(label->width(), label->fontMetrics().averageCharWidth() * 70);
-    EXPECT_GT(label->heightForWidth(label->width()), 4 * label->fontMetrics().height());
+    EXPECT_LE(form.text()->width(), form.text()->fontMetrics().averageCharWidth() * 70);
+    EXPECT_GT(form.text()->height(), 4 * form.text()->fontMetrics().height());
 }
 
-TEST(MessageForm, WidensForAWordTooLongToWrapButStaysOnTheScreen)
+// However long its names and however many its lines, a message stays inside
+// the work area and shows every character: long names wrap (after a "/"
+// where there is one), and what the area cannot hold scrolls.
+TEST(MessageForm, LongNamesWrapAndTheFormStaysInsideTheWorkArea)
 {
-    const FixedMonitorSource wide({{QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000)}});
-    ScopedMonitorSource monitors(wide);
-    const QString folder = QStringLiteral("/home/user/") + QString(QStringLiteral("Holiday_Photos_")).repeated(10);
-    for (int repeat : {1, 3}) {
-        const QString path = folder.repeated(repeat);
-        TMessageForm form(QStringLiteral("Could not create directory:\r\n") + path + '!', mtError, mbOKOnly, mbOK);
-        auto* label = form.findChild<QLabel*>("Message");
-        const int word = label->fontMetrics().horizontalAdvance(path.mid(11) + '!');
-        if (repeat == 1) {
-            ASSERT_GT(word, 800);  // wider than the wrapping width of half the screen
-            EXPECT_GE(label->width(), word);  // the name is not cut off
+    const QRect areas[] = {QRect(0, 0, 1920, 1040), QRect(0, 0, 512, 384)};
+    const QString name300 = QString(QStringLiteral("Holiday_Photos_")).repeated(20);
+    const QString deepPath = QStringLiteral("/home/user/") + QString(QStringLiteral("Holiday_Photos/")).repeated(12);
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"one name of 300 characters", QStringLiteral("Unable to create directory:\r\n/data/") + name300 + '!'},
+        {"a deep path", QStringLiteral("Could not create directory:\r\n") + deepPath},
+        {"thousands of lines", QStringLiteral("a line\r\n").repeated(2000) + QStringLiteral("the end")},
+    };
+    for (const QRect& area : areas) {
+        for (const auto& c : cases) {
+            const std::string where = std::string(c.name) + " on " + std::to_string(area.width());
+            TMessageForm form(c.text, mtError, mbOKOnly, mbOK, area);
+            form.show();
+            EXPECT_LE(form.width(), area.width() - 40) << where;
+            EXPECT_LE(form.height(), area.height() - 50) << where;
+            TMessageText* text = form.text();
+            EXPECT_LE(text->width(), text->fontMetrics().averageCharWidth() * 70 + text->verticalScrollBar()->sizeHint().width()) << where;
+            // Nothing is cut at the right; what is below scrolls into view.
+            EXPECT_LE(text->document()->idealWidth(), text->viewport()->width()) << where;
+            const int below = text->document()->size().height() - text->viewport()->height();
+            EXPECT_EQ(text->verticalScrollBar()->maximum() > 0, below > 0) << where;
+            EXPECT_EQ(ShownLines(text).join(QString()), QString(c.text).remove("\r\n")) << where;
         }
-        EXPECT_LE(form.width(), 1600);
     }
+    // A path breaks between its folders.
+    TMessageForm form(QStringLiteral("Could not create directory:\r\n") + deepPath, mtError, mbOKOnly, mbOK);
+    form.show();
+    const QStringList lines = ShownLines(form.text());
+    ASSERT_GT(lines.size(), 2);
+    for (const QString& line : lines.mid(1, lines.size() - 2))
+        EXPECT_TRUE(line.endsWith(u'/')) << line.toStdString();
 }
 
 TEST(MessageForm, ShowsMarkupAsPlainText)
 {
     TMessageForm form(QStringLiteral("<b>folder</b>\r\nsecond line"), mtError, mbOKOnly, mbOK);
-    auto* label = form.findChild<QLabel*>("Message");
-    EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_EQ(label->text(), QStringLiteral("<b>folder</b>\nsecond line"));
+    EXPECT_EQ(form.text()->toPlainText(), QStringLiteral("<b>folder</b>\nsecond line"));
 }
 
 // Keys and the title-bar close button on a real modal form.
@@ -359,17 +399,26 @@ TEST_F(MessagePlacementTest, WideningComesAfterTheFitting)
     EXPECT_GT(widened.width(), plain.width());
 }
 
-TEST_F(MessagePlacementTest, AWindowLargerThanTheWorkAreaStartsInsideIt)
+TEST_F(MessagePlacementTest, AWindowLargerThanTheWorkAreaIsMadeSmallerElseStartsInsideIt)
 {
     QWidget window;
     window.resize(1500, 1000);
     PlaceDialog(window, QPoint(-1, -1), dmActiveForm);
-    EXPECT_EQ(window.pos(), QPoint(20, 20));
+    const QRect primary(0, 0, 1024, 728);
+    EXPECT_TRUE(primary.adjusted(20, 20, -20, -30).contains(window.frameGeometry()));
+    window.resize(1500, 1000);
     PlaceDialog(window, QPoint(1500, 10), dmActiveForm); // on the second monitor
+    EXPECT_TRUE(QRect(1024, 30, 1280, 994).adjusted(20, 20, -20, -30).contains(window.frameGeometry()));
+
+    // One that cannot be made small enough starts 20 pixels inside.
+    window.setMinimumSize(1500, 1000);
+    PlaceDialog(window, QPoint(-1, -1), dmActiveForm);
+    EXPECT_EQ(window.pos(), QPoint(20, 20));
+    PlaceDialog(window, QPoint(1500, 10), dmActiveForm);
     EXPECT_EQ(window.pos(), QPoint(1024 + 20, 30 + 20));
 }
 
-TEST_F(MessagePlacementTest, AListOfThousandsOfLinesKeepsTheDialogOfNormalSize)
+TEST_F(MessagePlacementTest, AListOfThousandsOfLinesOpensAtNormalSizeAndCanBeMadeLarger)
 {
     QStringList lines;
     for (int i = 0; i < 3000; ++i)
@@ -379,7 +428,8 @@ TEST_F(MessagePlacementTest, AListOfThousandsOfLinesKeepsTheDialogOfNormalSize)
     OnNextModal([&](QWidget* dialog) {
         EXPECT_TRUE(workArea.contains(dialog->frameGeometry())) << dialog->height();
         EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-        const QStringList shown = dialog->findChild<QLabel*>("Message")->text().split(QLatin1Char('\n'));
+        const QStringList shown =
+            dialog->findChild<QTextEdit*>("Message")->toPlainText().split(QLatin1Char('\n'));
         ASSERT_EQ(shown.size(), 1 + kListDialogLines + 1);
         EXPECT_EQ(shown[1], lines[0]);
         EXPECT_EQ(shown.last(), QStringLiteral("\u2026"));
@@ -391,6 +441,12 @@ TEST_F(MessagePlacementTest, AListOfThousandsOfLinesKeepsTheDialogOfNormalSize)
         EXPECT_TRUE(details->isVisible());
         EXPECT_EQ(details->blockCount(), 3000);
         EXPECT_TRUE(workArea.contains(dialog->frameGeometry())) << dialog->height();
+        // Open, the list can be made as large as the work area, and it takes the room.
+        EXPECT_LT(dialog->minimumHeight(), dialog->maximumHeight());
+        const int listHeight = details->height();
+        dialog->resize(dialog->width() + 100, workArea.height() - 100);
+        QApplication::processEvents();
+        EXPECT_GT(details->height(), listHeight + 100);
         // Every line can be copied out.
         details->selectAll();
         details->copy();
