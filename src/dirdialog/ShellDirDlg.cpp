@@ -5,6 +5,7 @@
 #include "gui/DialogAnswers.h"
 #include "gui/MessageDialogs.h"
 #include "gui/ScreenMonitors.h"
+#include "gui/SmallScreens.h"
 #include "gui/TranslateComponent.h"
 #include "localization/Translation.h"
 #include "platform/FolderLinks.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProxyStyle>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyleOptionComboBox>
@@ -190,9 +192,11 @@ void TShellDirDialog::CreateControls()
     Splitter->setStretchFactor(1, 0);
     Splitter->setSizes({dirWidth_, fileWidth_});
 
+    // On a small work area the dialog may be smaller than its panels need;
+    // they scroll then.
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Splitter);
+    layout->addWidget(ShrinkableArea(Splitter, this));
 
     CreatePopupMenu();
 }
@@ -484,6 +488,7 @@ void TShellDirDialog::ShowFileList(bool show)
         PanelRight->hide();
         ShellTreeView->setLinkedList(nullptr);
     }
+    width = qMin(width, ClientRoom(*this).width());
     if (width != this->width())
         resize(width, height());  // on a real display the width arrives later, as a resize
     else

@@ -92,8 +92,15 @@ void translateTree(QObject* object, const QString& domain)
 
 void TranslateComponent(QObject* root, const QString& domain)
 {
-    if (root)
-        translateTree(root, domain.isEmpty() ? QStringLiteral("default") : domain);
+    if (!root)
+        return;
+    translateTree(root, domain.isEmpty() ? QStringLiteral("default") : domain);
+    // Texts of another length need other sizes; a size measured before (a
+    // scroll area measures its content when it gets it) is asked again.
+    if (auto* window = qobject_cast<QWidget*>(root)) {
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            widget->updateGeometry();
+    }
 }
 
 void TP_GlobalIgnoreClass(const char* className)

@@ -273,6 +273,28 @@ TEST_F(ExecuteTest, ShowFilesWidensTheWindowByTheFileList)
     EXPECT_TRUE(control<QCheckBox>("cbxFiles")->isChecked());
 }
 
+// A laptop screen at twice the scale: the dialog opens smaller than designed,
+// inside the work area, and every control can be brought into view.
+TEST_F(ExecuteTest, OnASmallWorkAreaEveryControlCanBeReached)
+{
+    const QRect area(0, 0, 512, 384);
+    const FixedMonitorSource small({{area, area}});
+    ScopedMonitorSource monitors(small);
+    QString dir = folder("Data");
+    control<QCheckBox>("cbxFiles")->setChecked(true);
+    Run(dir, Call{}, [&](TShellDirDialog& d, Seen&) {
+        EXPECT_TRUE(area.contains(d.frameGeometry())) << d.width() << " x " << d.height();
+        for (const char* name : {"spbDesktop", "spbNetwork", "ShellTreeView", "cbxFiles", "spbNew", "cbxSelectedDir",
+                                 "btbOK", "btbCancel", "ShellListView"}) {
+            auto* widget = d.findChild<QWidget*>(name);
+            ASSERT_NE(widget, nullptr) << name;
+            if (!widget->isHidden())
+                EXPECT_TRUE(testing::CanBeBroughtIntoView(widget)) << name;
+        }
+        d.reject();
+    });
+}
+
 TEST_F(ExecuteTest, ALinkedFolderShowsWhereItLeads)
 {
     const QString target = folder("Elsewhere/target");

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <functional>
@@ -41,6 +42,26 @@ inline void PressKey(QWidget* window, int key)
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
+}
+
+// Whether a control can be brought into view: every scroll area around it
+// is asked to show it, and then it lies whole inside each of its parents. A
+// view that scrolls by itself (a tree, a list) needs only a usable part in
+// view: 100 x 60 pixels, or all of it when it is smaller.
+inline bool CanBeBroughtIntoView(QWidget* control)
+{
+    for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(parent))
+            area->ensureWidgetVisible(control, 0, 0);
+    }
+    const QSize needed = qobject_cast<QAbstractScrollArea*>(control) ? control->size().boundedTo(QSize(100, 60))
+                                                                     : control->size();
+    for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
+        const QRect shown = QRect(control->mapTo(parent, QPoint()), control->size()) & parent->rect();
+        if (shown.width() < needed.width() || shown.height() < needed.height())
+            return false;
+    }
+    return true;
 }
 
 // Top-level widgets of a class that still exist (visible or not).
