@@ -1,10 +1,12 @@
 // The main window's controls and layout. The designed sizes (at 96 dpi) are
 // the defaults; layouts keep the combo boxes at their width and move the
 // buttons and the settings box with the right edge as the window grows.
+// Made smaller than the fields need, the window scrolls them.
 
 #include "app/VexeltoMain.h"
 
 #include "gui/HandlerBoundary.h"
+#include "gui/SmallScreens.h"
 #include "support/History.h"
 
 #include <QButtonGroup>
@@ -17,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
@@ -64,16 +67,35 @@ QToolButton* SpeedButton(const char* name, QStyle::StandardPixmap picture, const
     return button;
 }
 
+// The buttons of an exclusive group are one stop for Tab, the checked one,
+// as on every desktop; the arrow keys move between them.
+void OneTabStop(QButtonGroup* group)
+{
+    auto stopAt = [](QAbstractButton* button, bool checked) {
+        button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    for (QAbstractButton* button : group->buttons())
+        stopAt(button, button->isChecked());
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, stopAt);
+}
+
 } // namespace
 
 void TMainForm::CreateControls()
 {
+    // On a small work area the fields and the preview scroll; the status
+    // lines and Quit stay in view below them.
+    auto* content = new QWidget;
+    auto* fields = new QVBoxLayout(content);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(0);
+    fields->addWidget(CreateTopPanel());
+    fields->addWidget(CreateMainPanel(), 1);
     auto* client = new QWidget(this);
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(CreateTopPanel());
-    column->addWidget(CreateMainPanel(), 1);
+    column->addWidget(ShrinkableArea(content, client), 1);
     column->addWidget(CreateBottomPanel());
     setCentralWidget(client);
     resize(DesignedClientSize);
@@ -197,6 +219,7 @@ QWidget* TMainForm::CreateMainPanel()
     depth->addButton(rb8Bit);
     depth->addButton(rb24Bit);
     depth->addButton(rb32Bit);
+    OneTabStop(depth);
     connect(bbBgColor, &QPushButton::clicked, this, Guarded(this, &TMainForm::bbBgColorClick));
     connect(rb8Bit, &QRadioButton::clicked, this, Guarded(this, &TMainForm::rb8BitClick));
     connect(rb24Bit, &QRadioButton::clicked, this, Guarded(this, &TMainForm::rb24BitClick));

@@ -135,10 +135,13 @@ void TMainForm::FilesListed(std::shared_ptr<ConversionRun> run, const QString& e
     m_runSkips.clear();
     m_runRemarks.clear();
     m_runFailure.clear();
+    m_runDone = 0;
+    m_runCurrent.clear();
     ConnectRun();
     pbProgress->setRange(0, int(m_run->files().size()));
     pbProgress->setValue(0);
     pbProgress->show();
+    m_runDisplay.start();
     m_run->start();
     emit runStarted(int(m_run->files().size()));
 }
@@ -157,12 +160,14 @@ void TMainForm::StopListing()
     emit runFinished(counts);
 }
 
+// Thousands of small files pass in a second: each only leaves its mark, and
+// the bar and the line are drawn a few times a second (ShowRunProgress), so
+// the window keeps up with the run and answers clicks at once.
 void TMainForm::ConnectRun()
 {
     ConversionRun* run = m_run.get();
-    auto advance = [this] { pbProgress->setValue(pbProgress->value() + 1); };
-    connect(run, &ConversionRun::converting, this,
-            [this](int, const QString& path) { RunHandler([&] { ShowConverting(path); }); });
+    auto advance = [this] { ++m_runDone; };
+    connect(run, &ConversionRun::converting, this, [this](int, const QString& path) { m_runCurrent = path; });
     connect(run, &ConversionRun::converted, this, advance);
     connect(run, &ConversionRun::skipped, this, [this, advance](int index, const QString& reason) {
         m_runSkips << m_run->files().at(index) + QStringLiteral(": ") + DisplayText(reason);
@@ -175,6 +180,13 @@ void TMainForm::ConnectRun()
     connect(run, &ConversionRun::finished, this, Guarded(this, &TMainForm::RunEnded));
 }
 
+void TMainForm::ShowRunProgress()
+{
+    pbProgress->setValue(m_runDone);
+    if (lblStatus->toolTip() != m_runCurrent)
+        ShowConverting(m_runCurrent);
+}
+
 void TMainForm::ShowConverting(const QString& path)
 {
     lblStatus->setText(ShortenPathToWidth(path, lblStatus->fontMetrics(), lblStatus->width()));
@@ -185,17 +197,21 @@ void TMainForm::RunEnded(const RunCounts& counts)
 {
     // Not deleted inside its own signal: it goes once this event is done.
     QMetaObject::invokeMethod(this, [ended = std::move(m_run)] {}, Qt::QueuedConnection);
+    m_runDisplay.stop();
     SetRunControlsEnabled(true);
     pbProgress->hide();
+    lblStatusHeader->setText(FinishedText(counts, CountText(counts.written)));
     if (counts.stoppedOnError) {
-        // The header keeps "Converting:" and the line the failing file.
+        // The error message names the file and the reason; the line keeps it too.
+        lblStatus->setText(_("Stopped by an error: the remaining images were not converted."));
+        lblStatus->setToolTip(m_runFailure);
     } else if (counts.cancelled) {
-        lblStatusHeader->setText(FinishedText(counts, CountText(counts.written)));
         lblStatus->setText(_("Stopped: the remaining images were not converted."));
+        lblStatus->setToolTip(QString());
+    } else if (counts.wroteItsOnlyFile()) {
+        ShowConverting(m_runCurrent);
     } else {
-        lblStatusHeader->setText(FinishedText(counts, CountText(counts.written)));
-        if (!counts.wroteItsOnlyFile())
-            lblStatus->clear();
+        lblStatus->clear();
     }
     if (!m_runFailure.isEmpty())
         ShowGeneralError(m_runFailure);

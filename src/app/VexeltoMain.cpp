@@ -10,6 +10,7 @@
 #include "gui/HandlerBoundary.h"
 #include "gui/MessageDialogs.h"
 #include "gui/PathWidth.h"
+#include "gui/SmallScreens.h"
 #include "gui/TranslateComponent.h"
 #include "localization/Translation.h"
 #include "platform/BuildInfo.h"
@@ -77,6 +78,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Vexelto"));
     setAcceptDrops(true);
+    m_runDisplay.setInterval(100);
+    connect(&m_runDisplay, &QTimer::timeout, this, Guarded(this, &TMainForm::ShowRunProgress));
     CreateControls();
     FormCreate();
 }
@@ -129,17 +132,25 @@ void TMainForm::ReadSettings()
 void TMainForm::RestoreGeometry(const TIniFile& ini)
 {
     const QString config = QStringLiteral("Config");
-    const QSize minimum = DesignedClientSize.expandedTo(minimumSizeHint());
-    const int width = ini.ReadInteger(config, QStringLiteral("Width"), DesignedClientSize.width());
-    const int height = ini.ReadInteger(config, QStringLiteral("Height"), DesignedClientSize.height());
-    resize(QSize(width, height).expandedTo(minimum));
+    const QSize minimum = minimumSizeHint();
+    // The designed size, or what the fields need in the user's font.
+    const QSize standard = DesignedClientSize.expandedTo(sizeHint());
+    QSize size(ini.ReadInteger(config, QStringLiteral("Width"), standard.width()),
+               ini.ReadInteger(config, QStringLiteral("Height"), standard.height()));
+    if (size.width() < minimum.width() || size.height() < minimum.height())
+        size = standard;
     // Without a stored place the window manager places the window.
     const QString unset;
-    if (ini.ReadString(config, QStringLiteral("Left"), unset).isEmpty()
-        || ini.ReadString(config, QStringLiteral("Top"), unset).isEmpty())
-        return;
+    const bool placed = !ini.ReadString(config, QStringLiteral("Left"), unset).isEmpty()
+                        && !ini.ReadString(config, QStringLiteral("Top"), unset).isEmpty();
     int left = ini.ReadInteger(config, QStringLiteral("Left"), 0);
     int top = ini.ReadInteger(config, QStringLiteral("Top"), 0);
+    // No larger than the work area it opens on, whatever it was elsewhere.
+    const QRect area = placed ? WorkAreaNearest(CurrentMonitors().Monitors(), QPoint(left, top))
+                              : TargetWorkArea(dmPrimary);
+    resize(size.boundedTo(ClientRoom(*this, area)).expandedTo(minimum));
+    if (!placed)
+        return;
     // A place on a monitor that is gone would open the window out of sight.
     FitIntoWorkArea(left, top, frameGeometry().width(), frameGeometry().height());
     move(left, top);

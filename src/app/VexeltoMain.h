@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QSet>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -37,8 +38,8 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The designed client size: the default, and the smallest the window is
-    // restored to.
+    // The designed client size: the default where the work area has room
+    // for it. The window may be made smaller; its fields then scroll.
     static constexpr QSize DesignedClientSize{419, 400};
 
     // The one directory dialog of the program; without one, the window makes
@@ -124,6 +125,7 @@ private:
     void FilesListed(std::shared_ptr<ConversionRun> run, const QString& error);
     void StopListing();
     void ConnectRun();
+    void ShowRunProgress();
     void ShowConverting(const QString& path);
     void RunEnded(const RunCounts& counts);
     void SetRunControlsEnabled(bool enabled);
@@ -164,6 +166,9 @@ private:
     std::shared_ptr<ConversionRun> m_run; // converting
     bool m_listing = false;
     std::stop_source m_listingStop;
+    QTimer m_runDisplay; // draws the bar and the line while converting
+    int m_runDone = 0;      // files converted or passed over so far
+    QString m_runCurrent;   // the file whose turn it is
     QStringList m_runSkips;
     QStringList m_runRemarks; // files written, with what could not be kept of the old ones
     QString m_runFailure;

@@ -1,5 +1,11 @@
 #include "MainWindowFixture.h"
 
+#include "gui/DialogDriver.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
 TEST_F(MainWindow, FirstStartShowsTheDesignedDefaults)
 {
     auto form = Open();
@@ -424,7 +430,7 @@ TEST_F(MainWindow, ClosingDuringARunFinishesTheFilesInWorkThenSaves)
         EXPECT_FALSE(QImage(folder + bmp).isNull()) << bmp.toStdString();
 }
 
-TEST_F(MainWindow, FailingFileEndsTheRunWithTheGeneralErrorMessage)
+TEST_F(MainWindow, FailingFileEndsTheRunWithTheGeneralErrorMessageAndSaysSo)
 {
     const QString folder = WritePngs("art", {"a.png", "c.png"});
     dir.write("art/b.png", "broken");
@@ -432,8 +438,10 @@ TEST_F(MainWindow, FailingFileEndsTheRunWithTheGeneralErrorMessage)
     StartRunOver(*form, folder);
     const RunCounts counts = WaitForRun(*form);
     EXPECT_TRUE(counts.stoppedOnError);
-    EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("Converting:"));
-    EXPECT_TRUE(form->lblStatus->toolTip().endsWith("b.png"));
+    // The status lines end with what happened, the line's tip with the error.
+    EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("1 images converted!"));
+    EXPECT_EQ(form->lblStatus->text(), QStringLiteral("Stopped by an error: the remaining images were not converted."));
+    EXPECT_TRUE(form->lblStatus->toolTip().startsWith(folder + "b.png: ")) << form->lblStatus->toolTip().toStdString();
     EXPECT_TRUE(QFile::exists(folder + "a.bmp"));
     EXPECT_FALSE(QFile::exists(folder + "c.bmp"));
     EXPECT_EQ(DialogAnswers::lastShown().type, 1);
@@ -453,4 +461,76 @@ TEST_F(MainWindow, InfoBoxNamesVersionDateCopyrightAndContact)
     EXPECT_TRUE(lines[0].contains("(Version ")) << lines[0].toStdString();
     EXPECT_TRUE(lines[2].startsWith("E-Mail: "));
     EXPECT_TRUE(lines[2].contains(u'@')) << lines[2].toStdString();
+}
+
+// Tab reaches the depth buttons at the checked one, as one stop; the arrow
+// keys move between them.
+TEST_F(MainWindow, TabStopsAtTheCheckedDepthButtonOnly)
+{
+    WriteConfig(IniOf(), {{"PixelFormat", "7"}});
+    auto form = Open();
+    form->activateWindow();
+    const auto tabFrom = [&](QWidget* from) {
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(tabFrom(form->bbBgColor), form->rb32Bit);
+    EXPECT_EQ(tabFrom(form->rb32Bit), form->btnQuit);
+    form->rb32Bit->setFocus();
+    QTest::keyClick(form->rb32Bit, Qt::Key_Up);
+    EXPECT_TRUE(form->rb24Bit->isChecked());
+    EXPECT_EQ(form->PixelFormat, 6);
+    EXPECT_EQ(tabFrom(form->bbBgColor), form->rb24Bit);
+    QTest::mouseClick(form->rb8Bit, Qt::LeftButton);
+    EXPECT_EQ(tabFrom(form->bbBgColor), form->rb8Bit);
+    EXPECT_EQ(tabFrom(form->rb8Bit), form->btnQuit);
+}
+
+// A laptop screen at twice the scale: the window opens smaller than designed,
+// inside the work area, and every control can be brought into view, by Tab
+// too; the status lines and Quit are always in view.
+TEST_F(MainWindow, OnASmallWorkAreaEveryControlCanBeReached)
+{
+    const QRect area(0, 0, 512, 384);
+    const FixedMonitorSource small({{area, area}});
+    ScopedMonitorSource monitors(small);
+    WriteConfig(IniOf(), {{"Left", "0"}, {"Top", "0"}});
+    auto form = Open();
+    EXPECT_TRUE(area.contains(form->frameGeometry())) << form->width() << " x " << form->height();
+    EXPECT_LT(form->height(), TMainForm::DesignedClientSize.height());
+    const QRect window = form->rect();
+    for (QWidget* status : std::initializer_list<QWidget*>{form->lblStatusHeader, form->lblStatus, form->btnInfo, form->btnQuit})
+        EXPECT_TRUE(window.contains(QRect(status->mapTo(form.get(), QPoint()), status->size())))
+            << status->objectName().toStdString();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             form->edtImgDir, form->btnImgDir, form->edtImgFiles, form->btnImgFiles, form->btnSubdir, form->edtBmpDir,
+             form->btnBmpDir, form->laSample, form->paImage, form->bbBgColor, form->rb8Bit, form->rb32Bit,
+             form->bbConvert})
+        EXPECT_TRUE(vexelto::testing::CanBeBroughtIntoView(control)) << control->objectName().toStdString();
+
+    // Tab brings each control it reaches into view.
+    form->activateWindow();
+    form->btnQuit->setFocus();
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(window.contains(QRect(focused->mapTo(form.get(), QPoint()), focused->size())))
+            << focused->objectName().toStdString();
+    }
+
+    // At least the designed size where there is room for it, and nothing scrolls.
+    const FixedMonitorSource large({{QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000)}});
+    ScopedMonitorSource roomy(large);
+    form->close();
+    form.reset();
+    QFile::remove(IniOf());
+    form = Open();
+    EXPECT_GE(form->width(), TMainForm::DesignedClientSize.width());
+    EXPECT_GE(form->height(), TMainForm::DesignedClientSize.height());
+    auto* fields = form->findChild<QScrollArea*>();
+    ASSERT_NE(fields, nullptr);
+    EXPECT_FALSE(fields->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(fields->horizontalScrollBar()->isVisible());
 }

@@ -172,6 +172,39 @@ TEST_F(MainWindow, ThousandsOfFilesNotConvertedEndWithOneDialogOfNormalSize)
     EXPECT_EQ(all.last(), folder + QStringLiteral("e02999.png: the file holds no image"));
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Thousands of small files a second: the bar and the line are drawn a few
+// times a second, not once a file, so the window keeps up with the run, and
+// the info button answers meanwhile.
+TEST_F(MainWindow, AQuickRunKeepsTheWindowResponsive)
+{
+    const QString folder = WritePngs("many", Numbered("p", 3000), {2, 2});
+    auto form = Open();
+    PaintCounter paints(form->pbProgress);
+    QElapsedTimer clock;
+    clock.start();
+    StartRunOver(*form, folder);
+    WaitUntilConverting(*form);
+    QTest::mouseClick(form->btnInfo, Qt::LeftButton);
+    EXPECT_EQ(DialogAnswers::lastShown().type, mtInformation);
+    EXPECT_TRUE(DialogAnswers::lastShown().text.contains(form->ProgVersName));
+    EXPECT_EQ(WaitForRun(*form).written, 3000);
+    EXPECT_LE(paints.count, clock.elapsed() / 50 + 10) << clock.elapsed() << " ms";
+}
+
 TEST_F(MainWindow, TheWindowIsGermanThroughout)
 {
     ScopedLanguage german("de");
@@ -186,6 +219,11 @@ TEST_F(MainWindow, TheWindowIsGermanThroughout)
     EXPECT_EQ(form->bbConvert->text(), QStringLiteral("Konvertiere"));
     EXPECT_EQ(form->btnQuit->text(), QStringLiteral("Ende"));
     EXPECT_EQ(form->laSample->text(), QStringLiteral("Kein passendes Bild gefunden!"));
+    // Opened large enough for the German texts: nothing scrolls.
+    auto* fields = form->findChild<QScrollArea*>();
+    ASSERT_NE(fields, nullptr);
+    EXPECT_FALSE(fields->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(fields->verticalScrollBar()->isVisible());
 
     // The count is written the German way.
     const QString folder = EmptyPngs(dir, "empty", 1200);
