@@ -5,6 +5,7 @@
 #include "gui/DialogAnswers.h"
 #include "gui/FileColumns.h"
 #include "gui/MessageDialogs.h"
+#include "gui/SmallScreens.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -85,12 +86,15 @@ std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial)
             return answer->value<QColor>();
         return std::nullopt;
     }
-    QColorDialog dialog(initial, parent);
-    dialog.adjustSize();
-    PlaceDialog(dialog, QPoint(-1, -1), dmActiveForm);
-    if (dialog.exec() != QDialog::Accepted || !dialog.currentColor().isValid())
+    // Qt's colour dialog has a fixed size, larger than a small screen at
+    // twice the scale.
+    auto* picker = new QColorDialog(initial);
+    picker->setOption(QColorDialog::DontUseNativeDialog);
+    const auto window = ScrollingWindow(picker, parent);
+    PlaceDialog(*window, QPoint(-1, -1), dmActiveForm);
+    if (window->exec() != QDialog::Accepted || !picker->currentColor().isValid())
         return std::nullopt;
-    return dialog.currentColor();
+    return picker->currentColor();
 }
 
 QStringList ChoosePngFiles(QWidget* parent, const QString& title, const QString& folder,
@@ -104,9 +108,10 @@ QStringList ChoosePngFiles(QWidget* parent, const QString& title, const QString&
     if (const auto answer = DialogAnswers::take(record, QStringList()))
         return answer->toStringList();
 
-    const auto dialog = MakePngFileDialog(parent, title, folder, filter, background);
-    PlaceDialog(*dialog, QPoint(-1, -1), dmActiveForm);
-    if (dialog->exec() != QDialog::Accepted)
+    QFileDialog* dialog = MakePngFileDialog(nullptr, title, folder, filter, background).release();
+    const auto window = ScrollingWindow(dialog, parent);
+    PlaceDialog(*window, QPoint(-1, -1), dmActiveForm);
+    if (window->exec() != QDialog::Accepted)
         return {};
     return dialog->selectedFiles();
 }

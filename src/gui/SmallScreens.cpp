@@ -2,8 +2,10 @@
 
 #include "gui/ScreenMonitors.h"
 
+#include <QDialog>
 #include <QScrollArea>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace vexelto {
@@ -46,6 +48,27 @@ QScrollArea* ShrinkableArea(QWidget* content, QWidget* parent)
     area->setWidgetResizable(true);
     area->setWidget(content);
     return area;
+}
+
+} // namespace vexelto
+
+namespace vexelto {
+
+std::unique_ptr<QDialog> ScrollingWindow(QDialog* dialog, QWidget* parent)
+{
+    auto window = std::make_unique<QDialog>(parent);
+    window->setWindowTitle(dialog->windowTitle());
+    window->setSizeGripEnabled(dialog->isSizeGripEnabled());
+    const QSize size = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
+    dialog->setSizeGripEnabled(false);
+    dialog->setWindowFlags(Qt::Widget);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ShrinkableArea(dialog, window.get()));
+    QObject::connect(dialog, &QDialog::accepted, window.get(), &QDialog::accept);
+    QObject::connect(dialog, &QDialog::rejected, window.get(), &QDialog::reject);
+    window->resize(size);
+    return window;
 }
 
 } // namespace vexelto

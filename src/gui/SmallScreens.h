@@ -3,6 +3,9 @@
 #include <QRect>
 #include <QSize>
 
+#include <memory>
+
+class QDialog;
 class QScrollArea;
 class QWidget;
 
@@ -25,5 +28,13 @@ QSize ClientRoom(const QWidget& window);
 // than the content's minimum size: the content then scrolls (Tab keeps the
 // focused control in view); larger, the content grows with the window.
 QScrollArea* ShrinkableArea(QWidget* content, QWidget* parent = nullptr);
+
+// A window of ours around one of Qt's dialogs (colour, files), whose
+// smallest size may exceed a small screen: the window may be smaller, the
+// dialog then scrolls inside it. It takes the dialog's size (its size hint
+// when none was given), its title and its size grip; the dialog's OK and
+// Cancel close it, so its exec() gives the dialog's result. It owns the
+// dialog.
+std::unique_ptr<QDialog> ScrollingWindow(QDialog* dialog, QWidget* parent);
 
 } // namespace vexelto

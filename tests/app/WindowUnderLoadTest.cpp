@@ -9,6 +9,8 @@
 #include "common/LargePng.h"
 
 #include <QAbstractProxyModel>
+#include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
@@ -277,7 +279,7 @@ TEST(Chooser, TheThumbnailIsDecodedOffTheWindowThreadAndReducedWhileDecoding)
     JobGate gate("thumbnail");
     bool checked = false;
     vexelto::testing::OnNextModal([&](QWidget* window) {
-        auto* dialog = qobject_cast<QFileDialog*>(window);
+        auto* dialog = window->findChild<QFileDialog*>();
         ASSERT_NE(dialog, nullptr);
         auto* preview = dialog->findChild<QLabel*>(QStringLiteral("filePreview"));
         ASSERT_NE(preview, nullptr);
@@ -304,4 +306,44 @@ TEST(Chooser, TheThumbnailIsDecodedOffTheWindowThreadAndReducedWhileDecoding)
                     .isEmpty());
     EXPECT_TRUE(checked);
     EXPECT_FALSE(gate.timedOut());
+}
+
+// Qt's colour and file dialogs are larger than a small screen at twice the
+// scale: each is shown in a window that fits, and its buttons can be reached.
+TEST(Chooser, TheColourAndFileDialogsFitASmallWorkArea)
+{
+    const QRect area(0, 0, 512, 384);
+    const FixedMonitorSource small({{area, area}});
+    ScopedMonitorSource monitors(small);
+    bool checked = false;
+    vexelto::testing::OnNextModal([&](QWidget* window) {
+        EXPECT_TRUE(area.contains(window->frameGeometry())) << window->width() << " x " << window->height();
+        auto* picker = window->findChild<QColorDialog*>();
+        ASSERT_NE(picker, nullptr);
+        QPushButton* ok = picker->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        EXPECT_TRUE(vexelto::testing::CanBeBroughtIntoView(ok));
+        picker->setCurrentColor(Qt::red);
+        checked = true;
+        ok->click();
+    });
+    EXPECT_EQ(ChooseColor(nullptr, Qt::gray), QColor(Qt::red));
+    EXPECT_TRUE(checked);
+
+    vexelto::testing::OnNextModal([](QWidget* window) {
+        vexelto::testing::PressKey(window->findChild<QColorDialog*>(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(ChooseColor(nullptr, Qt::gray), std::nullopt);
+
+    TempDir dir;
+    checked = false;
+    vexelto::testing::OnNextModal([&](QWidget* window) {
+        EXPECT_TRUE(area.contains(window->frameGeometry())) << window->width() << " x " << window->height();
+        auto* buttons = window->findChild<QFileDialog*>()->findChild<QDialogButtonBox*>();
+        for (QPushButton* button : {buttons->button(QDialogButtonBox::Open), buttons->button(QDialogButtonBox::Cancel)})
+            EXPECT_TRUE(vexelto::testing::CanBeBroughtIntoView(button)) << button->text().toStdString();
+        checked = true;
+        buttons->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_TRUE(ChoosePngFiles(nullptr, "Select PNG images", dir.path(), "PNG images|*.png", 0x808080).isEmpty());
+    EXPECT_TRUE(checked);
 }
