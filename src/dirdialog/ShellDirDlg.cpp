@@ -489,10 +489,18 @@ void TShellDirDialog::ShowFileList(bool show)
         ShellTreeView->setLinkedList(nullptr);
     }
     width = qMin(width, ClientRoom(*this).width());
-    if (width != this->width())
+    if (width != this->width()) {
+        if (isVisible()) {
+            // Moved so that it stays inside the work area at its new width.
+            int x = this->x();
+            int y = this->y();
+            FitIntoWorkArea(x, y, frameGeometry().width() - this->width() + width, frameGeometry().height());
+            move(x, y);
+        }
         resize(width, height());  // on a real display the width arrives later, as a resize
-    else
+    } else {
         panelWidthsPending_ = false;
+    }
     ApplyPanelWidths();
     SetBoxText(ShellTreeView->path());
     btbOK->setEnabled(FolderExists(BoxText()));

@@ -281,9 +281,12 @@ TEST_F(ExecuteTest, OnASmallWorkAreaEveryControlCanBeReached)
     const FixedMonitorSource small({{area, area}});
     ScopedMonitorSource monitors(small);
     QString dir = folder("Data");
-    control<QCheckBox>("cbxFiles")->setChecked(true);
     Run(dir, Call{}, [&](TShellDirDialog& d, Seen&) {
         EXPECT_TRUE(area.contains(d.frameGeometry())) << d.width() << " x " << d.height();
+        // Showing the files widens it, still inside the work area.
+        d.findChild<QCheckBox*>("cbxFiles")->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(d.frameGeometry())) << d.x() << ", " << d.width() << " x " << d.height();
         for (const char* name : {"spbDesktop", "spbNetwork", "ShellTreeView", "cbxFiles", "spbNew", "cbxSelectedDir",
                                  "btbOK", "btbCancel", "ShellListView"}) {
             auto* widget = d.findChild<QWidget*>(name);
