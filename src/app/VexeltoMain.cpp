@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 
 namespace vexelto {
@@ -148,7 +149,11 @@ void TMainForm::RestoreGeometry(const TIniFile& ini)
     // No larger than the work area it opens on, whatever it was elsewhere.
     const QRect area = placed ? WorkAreaNearest(CurrentMonitors().Monitors(), QPoint(left, top))
                               : TargetWorkArea(dmPrimary);
-    resize(size.boundedTo(ClientRoom(*this, area)).expandedTo(minimum));
+    const QSize room = ClientRoom(*this, area);
+    // Cut in height, the fields scroll, and their scroll bar takes width too.
+    if (size.height() > room.height())
+        size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    resize(size.boundedTo(room).expandedTo(minimum));
     if (!placed)
         return;
     // A place on a monitor that is gone would open the window out of sight.
