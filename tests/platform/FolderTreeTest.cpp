@@ -1,3 +1,4 @@
+#include "common/DeepTree.h"
 #include "common/LockedFolder.h"
 #include "common/MountNamespace.h"
 #include "common/TempDir.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <thread>
 
@@ -184,6 +186,53 @@ TEST(FolderTreeTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed)
         EXPECT_EQ(result.files, unsigned(kFiles + 1));  // aaa's files and the link
     }
     EXPECT_EQ(hits, 3) << "the link never came while the walk was busy";
+}
+
+// 20,000 folders deep under the usual limit of 1,024 descriptors: the
+// deletion goes to the bottom and removes everything.
+TEST(FolderTreeTest, ATreeDeeperThanTheDescriptorLimitIsDeletedWhole)
+{
+    const ScopedFileLimit limit;
+    TempDir dir;
+    const DeepTree deep(Native(dir.file("deep")), 20000, "d", "bottom.png", "x");
+    const TreeDeletion result = DeleteFolderTree(deep.top(), true);
+    EXPECT_EQ(result.errors, 0u);
+    EXPECT_EQ(result.dirs, 20001u);
+    EXPECT_EQ(result.files, 1u);
+    EXPECT_EQ(EntryCount(Native(dir.path())), 0);
+}
+
+// The folder chosen is the one deleted: what takes its place after it was
+// chosen (another folder, a link to one, nothing) is left alone.
+TEST(FolderTreeTest, OnlyTheChosenFolderIsDeleted)
+{
+    TempDir dir;
+    const QString other = dir.mkdir("other");
+    WriteFiles(other, 2);
+    for (const char* replacement : {"folder", "link", "nothing"}) {
+        SCOPED_TRACE(replacement);
+        const QString doomed = dir.mkdir("doomed");
+        WriteFiles(doomed, 1);
+        const ChosenFolder chosen(Native(doomed));
+        ASSERT_TRUE(QDir().rename(doomed, dir.file(QStringLiteral("chosen-") + replacement)));
+        if (std::strcmp(replacement, "folder") == 0) {
+            ASSERT_TRUE(QDir().rename(other, doomed));
+        } else if (std::strcmp(replacement, "link") == 0) {
+            ASSERT_TRUE(QFile::link(other, doomed));
+        }
+
+        const TreeDeletion result = DeleteFolderTree(chosen, true);
+        EXPECT_TRUE(result.replaced);
+        EXPECT_EQ(result.dirs + result.files, 0u);
+        ASSERT_EQ(result.failures.size(), 1u);
+        EXPECT_EQ(result.failures[0].error, ESTALE);
+        EXPECT_EQ(QDir(dir.file(QStringLiteral("chosen-") + replacement)).entryList(QDir::Files).size(), 1);
+        if (std::strcmp(replacement, "folder") == 0) {
+            ASSERT_TRUE(QDir().rename(doomed, other));
+        }
+        QFile::remove(doomed);
+        EXPECT_EQ(QDir(other).entryList(QDir::Files).size(), 2);
+    }
 }
 
 TEST(FolderTreeTest, NewFoldersStayInsideTheFolder)

@@ -1,0 +1,84 @@
+#include "platform/FolderChain.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vexelto {
+
+UniqueFd OpenSameFolder(int at, const std::string& name, std::uint64_t device, std::uint64_t inode)
+{
+    UniqueFd folder(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::optional<EntryStatus> status = folder ? StatusAt(folder.get(), "") : std::nullopt;
+    if (!status)
+        return {};
+    if (status->device != device || status->inode != inode) {
+        errno = ESTALE;
+        return {};
+    }
+    return folder;
+}
+
+FolderChain::FolderChain(UniqueFd top, const EntryStatus& status, std::size_t openFolders)
+    : m_openFolders(std::max<std::size_t>(openFolders, 2))
+{
+    m_levels.push_back({std::move(top), {}, status.device, status.inode});
+}
+
+void FolderChain::enter(UniqueFd child, const EntryStatus& status, std::string name)
+{
+    m_levels.push_back({std::move(child), std::move(name), status.device, status.inode});
+    if (1 + m_levels.size() - m_firstOpen > m_openFolders)
+        m_levels[m_firstOpen++].fd.reset();
+}
+
+int FolderChain::above()
+{
+    if (m_levels.size() < 2)
+        throw std::logic_error("FolderChain::above: at the top");
+    const std::size_t level = m_levels.size() - 2;
+    Level& parent = m_levels[level];
+    if (parent.fd)
+        return parent.fd.get();
+    UniqueFd up = OpenSameFolder(fd(), "..", parent.device, parent.inode);
+    if (!up)
+        up = reachFromTop(level);
+    if (!up)
+        return -1;
+    parent.fd = std::move(up);
+    m_firstOpen = level;
+    return parent.fd.get();
+}
+
+bool FolderChain::leave()
+{
+    if (above() < 0)
+        return false;
+    m_levels.pop_back();
+    return true;
+}
+
+std::string FolderChain::pathOf(const std::string& top, std::size_t level) const
+{
+    std::string path = top;
+    for (std::size_t i = 1; i <= level; ++i) {
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        path += m_levels[i].name;
+    }
+    return path;
+}
+
+UniqueFd FolderChain::reachFromTop(std::size_t level) const
+{
+    UniqueFd at;
+    for (std::size_t i = 1; i <= level; ++i) {
+        const Level& step = m_levels[i];
+        UniqueFd next = OpenSameFolder(i == 1 ? m_levels[0].fd.get() : at.get(), step.name, step.device, step.inode);
+        if (!next)
+            return {};
+        at = std::move(next);
+    }
+    return at;
+}
+
+} // namespace vexelto
