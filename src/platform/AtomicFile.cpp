@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/FileFaults.h"
+#include "platform/LongPath.h"
 #include "platform/NativePath.h"
 
 #include <array>
@@ -66,8 +67,9 @@ auto Step(FileStep step, const std::string& path, Call call) -> decltype(call())
 // file of ours.
 bool MayFollowLink(const std::string& link, const struct stat& linkInfo)
 {
+    const PathAt at(FolderOf(link));
     struct stat folder {};
-    if (::stat(FolderOf(link).c_str(), &folder) != 0)
+    if (!at || ::fstatat(at.folder(), at.name(), &folder, 0) != 0)
         return true; // the write itself will fail
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
     return !shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
@@ -107,13 +109,14 @@ std::string ResolveWriteTarget(const std::string& path)
 {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
+        const PathAt at(current);
         struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        if (!at || ::fstatat(at.folder(), at.name(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode))
             return current;
         if (!MayFollowLink(current, info))
             throw FileWriteError(path, EACCES, FileWriteError::Kind::ForeignLink);
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        const ssize_t length = ::readlinkat(at.folder(), at.name(), target.data(), target.size());
         if (length <= 0 || std::size_t(length) >= target.size())
             throw FileWriteError(path, length < 0 ? errno : ENAMETOOLONG);
         target.resize(std::size_t(length));
@@ -129,7 +132,10 @@ StagedFile::StagedFile(const std::string& path) : m_path(path)
     m_folder = FolderOf(target);
     m_name = NameOf(target);
     // O_PATH: a folder we may write into but not list is still a target.
-    m_folderFd = UniqueFd(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const PathAt folder(m_folder);
+    if (!folder)
+        fail(folder.error());
+    m_folderFd = UniqueFd(::openat(folder.folder(), folder.name(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!m_folderFd)
         fail(errno);
     replaceableTarget(); // refused before any work
@@ -405,7 +411,10 @@ StagedFile::Replaced StagedFile::commit()
 
 void SyncFolder(const std::string& folder)
 {
-    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const PathAt at(folder);
+    if (!at)
+        throw FileWriteError(folder, at.error());
+    const UniqueFd fd(::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
         throw FileWriteError(folder, errno);
     const int result = Step(FileStep::Sync, folder, [&] { return ::fsync(fd.get()); });

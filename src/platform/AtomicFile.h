@@ -41,8 +41,8 @@ private:
 // follow it either: a link in a sticky, world-writable folder (/tmp) that
 // belongs neither to us nor to the folder's owner. A target marked read-only
 // is refused, and so is one that is not a regular file: it is never replaced.
-// Paths are in the file system's encoding; errors throw FileWriteError naming
-// the path asked for.
+// Paths are in the file system's encoding, of any length (see PathAt); errors
+// throw FileWriteError naming the path asked for.
 class StagedFile {
 public:
     explicit StagedFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/Descriptors.h"
+#include "platform/LongPath.h"
 
 #include <algorithm>
 #include <cctype>
@@ -146,22 +147,29 @@ bool CaseInsensitiveByProbe(int folderFd)
 
 } // namespace
 
-FileStatus StatPath(const std::string& path)
+FileStatus StatAt(int folder, const std::string& name)
 {
     struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+    if (name.empty() || ::fstatat(folder, name.c_str(), &info, 0) != 0)
         return {};
     return StatusOf(info);
 }
 
+FileStatus StatPath(const std::string& path)
+{
+    const PathAt at(path);
+    return at ? StatAt(at.folder(), at.name()) : FileStatus{};
+}
+
 PathStatus StatPathAndLink(const std::string& path)
 {
+    const PathAt at(path);
     struct stat info {};
-    if (path.empty() || ::lstat(path.c_str(), &info) != 0)
+    if (path.empty() || !at || ::fstatat(at.folder(), at.name(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     if (!S_ISLNK(info.st_mode))
         return {StatusOf(info), false};
-    return {StatPath(path), true};
+    return {StatAt(at.folder(), at.name()), true};
 }
 
 std::vector<std::string> ListNonFolderEntries(const std::string& folder)
@@ -178,23 +186,14 @@ std::vector<std::string> ListNonFolderEntries(const std::string& folder)
     return names;
 }
 
-bool CreateFolders(const std::string& folder, std::vector<std::string>* made)
+bool CreateFolders(const std::string& folder)
 {
     if (folder.empty())
         return false;
-    const auto create = [made](const std::string& path) {
-        if (::mkdir(path.c_str(), 0777) == 0 && made)
-            made->push_back(path);
-    };
     for (std::size_t end = folder.find('/', 1); end != std::string::npos; end = folder.find('/', end + 1))
-        create(folder.substr(0, end)); // stops mattering at the first that fails
-    create(folder);
+        ::mkdir(folder.substr(0, end).c_str(), 0777); // stops mattering at the first that fails
+    ::mkdir(folder.c_str(), 0777);
     return StatPath(folder).kind == FileStatus::Kind::Folder;
-}
-
-bool RemoveFolderIfEmpty(const std::string& folder)
-{
-    return !folder.empty() && ::rmdir(folder.c_str()) == 0;
 }
 
 std::string CurrentFolder()
@@ -245,7 +244,8 @@ bool IsCaseInsensitiveFolder(const std::string& folder)
 {
     if (DeclaredCaseInsensitive(folder))
         return true;
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const PathAt at(folder.empty() ? "." : folder);
+    const int fd = at ? ::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (fd < 0)
         return false;
     std::optional<bool> insensitive;

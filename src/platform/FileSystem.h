@@ -35,9 +35,12 @@ struct FileStatus {
     }
 };
 
-// What path names, symbolic links followed. The file is never opened, so a
-// FIFO or a device cannot block the caller.
+// What path names, symbolic links followed, also for a path longer than
+// the system takes whole (see PathAt). The file is never opened, so a FIFO
+// or a device cannot block the caller.
 FileStatus StatPath(const std::string& path);
+// The same for the entry name in the opened folder.
+FileStatus StatAt(int folder, const std::string& name);
 
 // The same, and whether path itself is a symbolic link, in one question to
 // the system where it is not.
@@ -55,11 +58,7 @@ std::vector<std::string> ListNonFolderEntries(const std::string& folder);
 
 // Creates folder and every missing folder above it, from the outermost
 // inwards (mode 0777 less the umask); true when it exists as a folder then.
-// made, when given, receives each folder this call created, outermost first.
-bool CreateFolders(const std::string& folder, std::vector<std::string>* made = nullptr);
-
-// Removes folder when it is empty; false when it is not, or cannot be removed.
-bool RemoveFolderIfEmpty(const std::string& folder);
+bool CreateFolders(const std::string& folder);
 
 // The current folder; empty when it cannot be told.
 std::string CurrentFolder();
