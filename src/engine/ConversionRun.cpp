@@ -9,6 +9,7 @@
 #include "localization/Translation.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "platform/LongPath.h"
 #include "platform/NativePath.h"
 #include "support/PathUtils.h"
 
@@ -93,6 +94,8 @@ void ConversionRun::collectFiles()
         return;
     }
     m_passed.clear();
+    m_tree.reset();
+    m_sourceFolders.clear();
     if (!m_settings.recursive) {
         std::vector<std::string> sources = CollectFileList(m_settings.pngFolder, m_settings.maskList);
         const std::vector<std::string> targets(sources.size(), m_nativeTarget);
@@ -104,9 +107,18 @@ void ConversionRun::collectFiles()
     TreeFileList tree = CollectFileTree(m_settings.pngFolder, m_settings.maskList, m_nativeTarget);
     std::vector<std::string> targets;
     targets.reserve(tree.files.size());
-    for (const std::string& subfolder : tree.subfolders)
-        targets.push_back(JoinedPath(m_nativeTarget, subfolder));
+    std::size_t lastFolder = WalkedFolder::kNoParent; // a folder's files come together
+    for (const std::size_t folder : tree.folders) {
+        if (folder != lastFolder)
+            targets.push_back(JoinedPath(m_nativeTarget, RelativePath(tree.walk->folders, folder)));
+        else
+            targets.push_back(targets.back());
+        lastFolder = folder;
+    }
     m_passed = std::move(tree.passed);
+    m_tree = std::make_shared<const WalkedFolders>(std::move(tree.walk));
+    m_sourceFolders = std::move(tree.folders);
+    m_targetFd = OpenFolderPath(m_nativeTarget); // missing in a dry run, which makes nothing
     adoptFileList(std::move(tree.files), targets);
 }
 
@@ -269,7 +281,7 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
     DiskSyncer syncer(kSyncThreads);
     std::optional<OrderedPipeline> pipeline;
     if (!m_toConvert.empty()) {
-        auto estimate = [&](std::size_t k) { return EstimatePeakBytes(m_sources[m_toConvert[k]], options); };
+        auto estimate = [&](std::size_t k) { return this->estimate(m_toConvert[k]); };
         auto work = [&](std::size_t k) {
             JobOutcome outcome = convert(m_toConvert[k]);
             if (outcome.file)
@@ -351,18 +363,36 @@ bool ConversionRun::reportUnconverted(int i, RunCounts& counts)
 }
 
 // A worker's job: the file's folder made where a tree is mirrored, then the
-// file converted beside its BMP file.
+// file converted beside its BMP file; a tree's file is read in its folder.
 JobOutcome ConversionRun::convert(std::size_t i)
 {
-    if (m_settings.recursive) {
-        std::vector<std::string> made;
-        CreateFolders(FolderOf(m_outputs[i]), &made); // a failure: the write names the file and the reason
+    if (!m_tree)
+        return ConvertForRun(m_sources[i], m_outputs[i], m_settings.options);
+    const WalkedFolders::Reached folder = m_tree->reach(m_sourceFolders[i]);
+    if (!folder.folder)
+        return UnreachedSource(m_sources[i], folder.error);
+    if (m_targetFd) {
+        std::vector<std::size_t> made;
+        // A failure: the write names the file and the reason.
+        MirrorWalkedFolder(m_targetFd.get(), m_tree->walk().folders, m_sourceFolders[i], made);
         if (!made.empty()) {
             const std::lock_guard lock(m_madeMutex);
-            m_madeFolders.insert(made.begin(), made.end());
+            m_madeFolders.insert(m_madeFolders.end(), made.begin(), made.end());
         }
     }
-    return ConvertForRun(m_sources[i], m_outputs[i], m_settings.options);
+    return ConvertForRun(imaging::PngFileAt{folder.folder->get(), NameOf(m_sources[i]), m_sources[i]}, m_outputs[i],
+                         m_settings.options);
+}
+
+std::uint64_t ConversionRun::estimate(std::size_t i) const
+{
+    if (!m_tree)
+        return EstimatePeakBytes(m_sources[i], m_settings.options);
+    const WalkedFolders::Reached folder = m_tree->reach(m_sourceFolders[i]);
+    if (!folder.folder)
+        return 0; // the conversion says why
+    return EstimatePeakBytes(imaging::PngFileAt{folder.folder->get(), NameOf(m_sources[i]), m_sources[i]},
+                             m_settings.options);
 }
 
 // Runs once every worker has ended: a folder made for a file that was not
@@ -370,11 +400,8 @@ JobOutcome ConversionRun::convert(std::size_t i)
 void ConversionRun::removeEmptyMadeFolders()
 {
     const std::lock_guard lock(m_madeMutex);
-    // Longest first: a folder before the one that holds it.
-    std::vector<std::string> made(m_madeFolders.begin(), m_madeFolders.end());
-    std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& folder : made)
-        RemoveFolderIfEmpty(folder);
+    if (m_tree && m_targetFd)
+        RemoveEmptyMirroredFolders(m_targetFd.get(), m_tree->walk().folders, m_madeFolders);
     m_madeFolders.clear();
 }
 

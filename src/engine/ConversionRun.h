@@ -172,6 +172,7 @@ private:
     bool reportUnconverted(int index, RunCounts& counts);
     bool failFile(int index, RunCounts& counts, const QString& message);
     JobOutcome convert(std::size_t index);
+    std::uint64_t estimate(std::size_t index) const;
     void removeEmptyMadeFolders();
     QString commitOne(int index, JobOutcome& outcome, RunCounts& counts);
     QString commitWritten(int index, StagedFile& file);
@@ -192,10 +193,17 @@ private:
     std::vector<FilePlan> m_plan;
     std::vector<std::size_t> m_toConvert; // the files planned to be written, in list order
     std::vector<PassedFolder> m_passed;
-    // Folders a recursive run made for its files: those that stay empty (the
-    // file failed, or the run stopped first) are removed at its end.
+    // A recursive run's tree as walked: each source is read in its folder,
+    // reached again from the tree's root (m_sourceFolders: its folder there),
+    // and its BMP folder is made below the target opened before the run.
+    std::shared_ptr<const WalkedFolders> m_tree;
+    std::vector<std::size_t> m_sourceFolders;
+    UniqueFd m_targetFd;
+    // Folders of m_tree a recursive run mirrored for its files: those that
+    // stay empty (the file failed, or the run stopped first) are removed at
+    // its end.
     std::mutex m_madeMutex;
-    std::set<std::string> m_madeFolders;
+    std::vector<std::size_t> m_madeFolders;
     // Folders that files were renamed into, each with the last file written
     // there: synced before the run ends, so the names survive a power cut.
     std::map<std::string, int> m_writtenFolders;

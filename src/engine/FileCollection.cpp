@@ -189,42 +189,79 @@ std::vector<std::string> CollectFileList(const std::string& folder, const QStrin
 
 namespace {
 
-// A folder's place in the walk: its path's components in turn, each compared
-// as names are sorted.
-bool WalkedBefore(const std::vector<ShownName>& a, const std::vector<ShownName>& b)
+// path with name appended below it, as JoinedPath joins them.
+void AppendName(std::string& path, const std::string& name)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name;
 }
 
-std::vector<ShownName> Components(const std::string& relative)
+// The subfolders of each walked folder, each list sorted as names are.
+std::vector<std::vector<std::size_t>> SortedSubfolders(const std::vector<WalkedFolder>& folders)
 {
-    return ShownNames(PathParts(relative));
+    std::vector<std::vector<std::size_t>> subfolders(folders.size());
+    for (std::size_t i = 1; i < folders.size(); ++i)
+        subfolders[folders[i].parent].push_back(i);
+    for (std::vector<std::size_t>& inside : subfolders) {
+        if (inside.size() < 2)
+            continue;
+        std::vector<std::pair<ShownName, std::size_t>> named;
+        for (const std::size_t index : inside)
+            named.push_back({{DisplayPath(folders[index].name), folders[index].name}, index});
+        std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t k = 0; k < named.size(); ++k)
+            inside[k] = named[k].second;
+    }
+    return subfolders;
 }
 
 } // namespace
 
 TreeFileList CollectFileTree(const std::string& root, const QString& maskList, const std::string& excluded)
 {
-    FolderWalk walk = WalkFolderTree(root, excluded);
-    std::vector<std::pair<std::vector<ShownName>, WalkedFolder*>> order;
-    for (WalkedFolder& walked : walk.folders)
-        order.emplace_back(Components(walked.relative), &walked);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return WalkedBefore(a.first, b.first); });
-
+    auto walk = std::make_shared<FolderWalk>(WalkFolderTree(root, excluded));
     TreeFileList list;
-    list.passed = std::move(walk.passed);
+    list.passed = std::move(walk->passed);
     const QStringList items = SplitMaskList(maskList);
-    for (const auto& [components, walked] : order) {
-        const std::vector<ShownName> names = ShownNames(std::move(walked->files));
-        const std::string base = JoinedPath(root, walked->relative);
-        for (const QString& item : items) {
-            const std::optional<QString> literal = QuotedName(item);
-            for (const ShownName& name : MatchingNames(names, literal.value_or(item), literal.has_value())) {
-                list.files.push_back(JoinedPath(base, name.bytes));
-                list.subfolders.push_back(walked->relative);
+    const std::vector<std::vector<std::size_t>> subfolders = SortedSubfolders(walk->folders);
+
+    // Folder by folder, each before those inside it; the path of the one
+    // visited grows and shrinks with the walk, so no folder keeps its own.
+    std::string base = root;
+    std::vector<std::pair<std::size_t, std::size_t>> way; // folder, next subfolder
+    std::vector<std::size_t> baseLengths;
+    if (!walk->folders.empty())
+        way.emplace_back(0, 0);
+    bool arrived = true;
+    while (!way.empty()) {
+        auto& [index, next] = way.back();
+        if (arrived) {
+            const std::vector<ShownName> names = ShownNames(std::move(walk->folders[index].files));
+            for (const QString& item : items) {
+                const std::optional<QString> literal = QuotedName(item);
+                for (const ShownName& name : MatchingNames(names, literal.value_or(item), literal.has_value())) {
+                    list.files.push_back(JoinedPath(base, name.bytes));
+                    list.folders.push_back(index);
+                }
             }
         }
+        if (next == subfolders[index].size()) {
+            way.pop_back();
+            if (!baseLengths.empty()) {
+                base.resize(baseLengths.back());
+                baseLengths.pop_back();
+            }
+            arrived = false;
+            continue;
+        }
+        const std::size_t child = subfolders[index][next++];
+        baseLengths.push_back(base.size());
+        AppendName(base, walk->folders[child].name);
+        way.emplace_back(child, 0);
+        arrived = true;
     }
+    list.walk = std::move(walk);
     return list;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,9 +55,12 @@ std::vector<std::string> CollectFileList(const std::string& folder, const QStrin
 // folder the items of maskList in order, each matched against file names
 // only (an item with a folder part matches nothing).
 struct TreeFileList {
-    std::vector<std::string> files;      // paths, in the file system's encoding
-    std::vector<std::string> subfolders; // per file: its folder below folder ("" or "a/b")
-    std::vector<PassedFolder> passed;    // folders not searched, in the order met
+    std::vector<std::string> files;   // paths, in the file system's encoding
+    std::vector<std::size_t> folders; // per file: its folder in walk->folders
+    std::vector<PassedFolder> passed; // folders not searched, in the order met
+    // The tree as walked (without its file names), its root still open, to
+    // reach each file's folder again.
+    std::shared_ptr<const FolderWalk> walk;
 };
 TreeFileList CollectFileTree(const std::string& root, const QString& maskList, const std::string& excluded = {});
 

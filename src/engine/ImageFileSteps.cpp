@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
+#include <cerrno>
+
 namespace vexelto {
 
 namespace {
@@ -23,9 +25,15 @@ std::optional<SkipReason> ReasonToPassOver(const FileStatus& status)
     return std::nullopt;
 }
 
-std::optional<SkipReason> ReasonToPassOver(const std::string& fileName)
+// What a source named by its path, or found in an open folder, is now.
+FileStatus StatusOf(const std::string& path)
 {
-    return ReasonToPassOver(StatPath(fileName));
+    return StatPath(path);
+}
+
+FileStatus StatusOf(const imaging::PngFileAt& file)
+{
+    return StatAt(file.folder, file.name);
 }
 
 // The conversion's output, written into the staged file.
@@ -54,7 +62,7 @@ bool ConvertImageFile(const QString& fileName, const imaging::ConvertOptions& op
                       imaging::Bitmap& bitmap)
 {
     const std::string native = NativePath(fileName);
-    if (ReasonToPassOver(native))
+    if (ReasonToPassOver(StatPath(native)))
         return false;
     bitmap = imaging::DecodeComposited(native, options);
     return true;
@@ -86,17 +94,23 @@ QString SkipReasonText(SkipReason reason)
         return _("the file holds no image");
     case SkipReason::NotRegularFile:
         return _("not a regular file");
+    case SkipReason::FolderReplaced:
+        return _("its folder was replaced since the search, and is not followed");
     }
     return QString();
 }
 
-JobOutcome ConvertForRun(const std::string& source, const std::string& output, const imaging::ConvertOptions& options)
+namespace {
+
+// A source named by its path or found in an open folder.
+template <typename Source>
+JobOutcome ConvertSource(const Source& source, const std::string& output, const imaging::ConvertOptions& options)
 {
     // Asked before the file is opened: a file put in its place later is newer
     // than this time, which the BMP file takes, so a --newer run converts it
     // again. Stamped with the time of the end instead, the BMP file of the old
     // picture would count as up to date for good.
-    const FileStatus read = StatPath(source);
+    const FileStatus read = StatusOf(source);
     if (const auto reason = ReasonToPassOver(read))
         return Skipped(*reason);
     JobOutcome outcome;
@@ -110,7 +124,7 @@ JobOutcome ConvertForRun(const std::string& source, const std::string& output, c
         outcome.kind = JobOutcome::Kind::Ready;
     } catch (const imaging::ImagingError& e) {
         // Deleted, emptied or replaced while it was read: the same as found so.
-        if (const auto reason = ReasonToPassOver(source))
+        if (const auto reason = ReasonToPassOver(StatusOf(source)))
             return Skipped(*reason);
         outcome.kind = JobOutcome::Kind::Failed;
         outcome.message = ImagingErrorText(e);
@@ -121,9 +135,10 @@ JobOutcome ConvertForRun(const std::string& source, const std::string& output, c
     return outcome;
 }
 
-std::uint64_t EstimatePeakBytes(const std::string& source, const imaging::ConvertOptions& options)
+template <typename Source>
+std::uint64_t EstimateSource(const Source& source, const imaging::ConvertOptions& options)
 {
-    if (ReasonToPassOver(source))
+    if (ReasonToPassOver(StatusOf(source)))
         return 0;
     try {
         const imaging::PngHeader header = imaging::ReadPngHeader(source);
@@ -131,6 +146,41 @@ std::uint64_t EstimatePeakBytes(const std::string& source, const imaging::Conver
     } catch (const imaging::ImagingError&) {
         return 0;
     }
+}
+
+} // namespace
+
+JobOutcome UnreachedSource(const std::string& source, int error)
+{
+    if (error == ENOENT)
+        return Skipped(SkipReason::Vanished);
+    if (error == ENOTDIR || error == ELOOP || error == ESTALE)
+        return Skipped(SkipReason::FolderReplaced);
+    JobOutcome outcome;
+    outcome.kind = JobOutcome::Kind::Failed;
+    outcome.message = ImagingErrorText(imaging::ImagingError(source, imaging::N_("cannot open file"), {}, error));
+    return outcome;
+}
+
+JobOutcome ConvertForRun(const std::string& source, const std::string& output, const imaging::ConvertOptions& options)
+{
+    return ConvertSource(source, output, options);
+}
+
+JobOutcome ConvertForRun(const imaging::PngFileAt& source, const std::string& output,
+                         const imaging::ConvertOptions& options)
+{
+    return ConvertSource(source, output, options);
+}
+
+std::uint64_t EstimatePeakBytes(const std::string& source, const imaging::ConvertOptions& options)
+{
+    return EstimateSource(source, options);
+}
+
+std::uint64_t EstimatePeakBytes(const imaging::PngFileAt& source, const imaging::ConvertOptions& options)
+{
+    return EstimateSource(source, options);
 }
 
 

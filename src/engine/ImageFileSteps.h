@@ -22,7 +22,9 @@ QString OutputPathFor(const QString& source, const QString& targetFolder);
 std::string OutputPathFor(const std::string& source, const std::string& targetFolder);
 
 // Why a run passes over a listed file instead of writing it.
-enum class SkipReason { Vanished = 1, NoImage = 2, NotRegularFile = 3 };
+// FolderReplaced: a folder on the way to it is another one than the tree's
+// walk listed (a link put in its place), and is not followed.
+enum class SkipReason { Vanished = 1, NoImage = 2, NotRegularFile = 3, FolderReplaced = 4 };
 QString SkipReasonText(SkipReason reason);
 
 // The worker's part of one file: the BMP file written beside output, to be
@@ -30,11 +32,21 @@ QString SkipReasonText(SkipReason reason);
 // decoder or the writer. Safe to call from any thread. Paths here are the
 // file system's bytes.
 JobOutcome ConvertForRun(const std::string& source, const std::string& output, const imaging::ConvertOptions& options);
+// The same for a source found in a folder the run holds open: read from that
+// very folder, however long its path is.
+JobOutcome ConvertForRun(const imaging::PngFileAt& source, const std::string& output,
+                         const imaging::ConvertOptions& options);
+
+// A source whose folder could not be reached again from the tree's root
+// (error is the errno value): passed over when the folder is gone or was
+// replaced, else failed with the reason.
+JobOutcome UnreachedSource(const std::string& source, int error);
 
 // The bytes a worker needs at its peak for source, from its header; 0 when the
 // header cannot be read (the conversion then reports why) and for anything
 // that is not a regular file, which is never opened.
 std::uint64_t EstimatePeakBytes(const std::string& source, const imaging::ConvertOptions& options);
+std::uint64_t EstimatePeakBytes(const imaging::PngFileAt& source, const imaging::ConvertOptions& options);
 
 
 } // namespace vexelto

@@ -98,7 +98,7 @@ private:
                 return described;
             described.pending = NameOf(folder) + "/" + described.pending;
             folder = above;
-            status = m_statuses.of(folder);
+            status = StatPath(folder); // not kept: a deep tree still to be made would keep a path per level
         }
         const FileKey key = KeyOf(status);
         auto known = m_caseInsensitive.find(key);

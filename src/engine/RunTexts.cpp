@@ -7,6 +7,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/NativePath.h"
 
+#include <cerrno>
+
 namespace vexelto {
 
 QString FillPlaceholder(const QString& format, const QString& placeholder, const QString& value)
@@ -122,7 +124,8 @@ QString PassedFolderText(const PassedFolder& folder)
         why = _("the BMP folder itself");
         break;
     case PassedFolder::Why::Unreadable:
-        why = _("cannot read the folder: %1").arg(SystemErrorText(folder.error));
+        why = folder.error == ESTALE ? _("it was moved or replaced during the search")
+                                     : _("cannot read the folder: %1").arg(SystemErrorText(folder.error));
         break;
     }
     return _("%1: not searched: %2").arg(ExactText(folder.path), why);

@@ -9,8 +9,13 @@
 namespace vexelto::imaging::detail {
 
 FileSource::FileSource(const std::string& path, std::size_t bufferBytes)
+    : FileSource(-1, path, path, bufferBytes)
+{
+}
+
+FileSource::FileSource(int folder, const std::string& name, const std::string& path, std::size_t bufferBytes)
     : ByteSource(path)
-    , m_file(OpenInputFile(path))
+    , m_file(OpenInputFile(folder, name, path))
     , m_buffer(bufferBytes)
 {
     // Our own buffer is the only one: reads go straight into it.

@@ -39,6 +39,8 @@ public:
     // Reads the file front to back in blocks of up to bufferBytes, so a small
     // buffer also bounds how far ahead of the parser the file is read.
     FileSource(const std::string& path, std::size_t bufferBytes);
+    // name in the open folder `folder` (see OpenInputFile), shown as path.
+    FileSource(int folder, const std::string& name, const std::string& path, std::size_t bufferBytes);
 
     std::span<const std::uint8_t> read(std::size_t maxBytes) override;
 

@@ -300,9 +300,15 @@ public:
 
 PngHeader ReadPngHeader(const std::string& path)
 {
+    return ReadPngHeader(PngFileAt{-1, path, path});
+}
+
+PngHeader ReadPngHeader(const PngFileAt& file)
+{
     // The signature and the header chunk only: the run estimates every file
     // with this, so it neither reads on nor holds more.
-    const PngReader reader(std::make_unique<detail::FileSource>(path, detail::kPngHeaderBytes));
+    const PngReader reader(std::make_unique<detail::FileSource>(file.folder, file.name, file.path,
+                                                                detail::kPngHeaderBytes));
     return {reader.width(), reader.height(), reader.interlaced()};
 }
 
@@ -341,7 +347,12 @@ Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options)
 
 void ConvertPngFile(const std::string& path, const ConvertOptions& options, BmpDestination& destination)
 {
-    PngReader reader = OpenPngFile(path);
+    ConvertPngFile(PngFileAt{-1, path, path}, options, destination);
+}
+
+void ConvertPngFile(const PngFileAt& file, const ConvertOptions& options, BmpDestination& destination)
+{
+    PngReader reader(std::make_unique<detail::FileSource>(file.folder, file.name, file.path, detail::kFileReadBytes));
     Convert(reader, options, destination, FileHeld::OnDisk);
 }
 

@@ -102,8 +102,17 @@ struct Bitmap {
     std::vector<std::uint8_t> bgr;
 };
 
+// A PNG file named in a folder the caller holds open: found there however
+// long its path is, and in that very folder whatever its path names by then.
+struct PngFileAt {
+    int folder = -1;  // the open folder's descriptor, kept open by the caller (-1: name is a path)
+    std::string name; // in that folder
+    std::string path; // names the file in error texts
+};
+
 // Reads only the header; throws ImagingError for a file that is not a PNG.
 PngHeader ReadPngHeader(const std::string& path);
+PngHeader ReadPngHeader(const PngFileAt& file);
 
 // Bytes that converting an image with this header holds at its peak; the
 // run engine budgets its workers with it.
@@ -116,6 +125,7 @@ Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options);
 
 // The whole conversion of one file into destination.
 void ConvertPngFile(const std::string& path, const ConvertOptions& options, BmpDestination& destination);
+void ConvertPngFile(const PngFileAt& file, const ConvertOptions& options, BmpDestination& destination);
 
 // The same, with the finished BMP file's bytes in memory.
 std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const ConvertOptions& options);

@@ -21,11 +21,17 @@ namespace {
 
 FilePtr OpenInputFile(const std::string& path)
 {
+    return OpenInputFile(-1, path, path);
+}
+
+FilePtr OpenInputFile(int folder, const std::string& name, const std::string& path)
+{
+    const int at = folder < 0 ? AT_FDCWD : folder;
     // Opening a FIFO or a device for reading has effects (a FIFO's writer is
     // released, a tape rewinds), so the type is asked of a handle that opens
     // nothing: O_PATH. The file is then opened through that very handle, so
     // it cannot have been swapped for something else in between.
-    const int handle = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    const int handle = ::openat(at, name.c_str(), O_PATH | O_CLOEXEC);
     if (handle < 0)
         Fail(path, N_("cannot open file"), errno);
     struct stat info {};
@@ -37,7 +43,7 @@ FilePtr OpenInputFile(const std::string& path)
     int fd = ::open(viaHandle.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0 && errno == ENOENT) {
         // No /proc: by name, without blocking, and only the same file.
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         struct stat opened {};
         if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)) {
             ::close(fd);

@@ -1,19 +1,21 @@
 #include "platform/FolderWalk.h"
 
-#include "platform/Descriptors.h"
+#include "platform/FolderChain.h"
 #include "platform/NativePath.h"
 
+#include <climits>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace vexelto {
 
 namespace {
 
-// A folder of the tree while its subfolders are walked: its descriptor stays
-// open so that each subfolder is opened by its entry here, never by a path.
-struct OpenFolder {
-    UniqueFd fd;
-    std::string relative;
+// A folder of the tree while its subfolders are walked: each subfolder is
+// opened by its entry there, never by a path.
+struct Pending {
+    std::size_t index = 0; // in FolderWalk::folders
     std::vector<std::string> subfolders;
     std::size_t next = 0;
 };
@@ -27,7 +29,7 @@ public:
         UniqueFd root(::open(m_root.empty() ? "." : m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const std::optional<EntryStatus> status = root ? StatusAt(root.get(), "") : std::nullopt;
         if (!status) {
-            pass("", PassedFolder::Why::Unreadable, errno);
+            pass(m_root, PassedFolder::Why::Unreadable, errno);
             return;
         }
         m_mount = status->mount;
@@ -37,37 +39,62 @@ public:
             if (other)
                 m_excluded = StatusAt(other.get(), "");
         }
-
-        std::vector<OpenFolder> path;
-        path.push_back(list(std::move(root), ""));
-        while (!path.empty()) {
-            OpenFolder& folder = path.back();
-            if (folder.next == folder.subfolders.size()) {
-                path.pop_back();
-                continue;
-            }
-            const std::string& name = folder.subfolders[folder.next++];
-            const std::string relative = JoinedPath(folder.relative, name);
-            UniqueFd child = enter(folder.fd.get(), name, relative);
-            if (child)
-                path.push_back(list(std::move(child), relative));
+        UniqueFd top(::fcntl(root.get(), F_DUPFD_CLOEXEC, 0));
+        if (!top) {
+            pass(m_root, PassedFolder::Why::Unreadable, errno);
+            return;
         }
+        m_walk.root = std::move(root);
+        FolderChain chain(std::move(top), *status);
+        m_chain = &chain;
+        m_walk.folders.push_back({WalkedFolder::kNoParent, {}, status->device, status->inode, {}});
+        walk();
     }
 
 private:
-    void pass(const std::string& relative, PassedFolder::Why why, int error = 0)
+    void walk()
     {
-        m_walk.passed.push_back({relative.empty() ? m_root : JoinedPath(m_root, relative), why, error});
+        std::vector<Pending> pending;
+        pending.push_back(list(0));
+        while (!pending.empty()) {
+            Pending& folder = pending.back();
+            if (folder.next == folder.subfolders.size()) {
+                pending.pop_back();
+                if (!pending.empty() && !m_chain->leave()) {
+                    // Moved away meanwhile: what is left of the walk cannot be reached.
+                    pass(m_chain->pathOf(m_root, m_chain->depth() - 1), PassedFolder::Why::Unreadable, errno);
+                    return;
+                }
+                continue;
+            }
+            std::string name = std::move(folder.subfolders[folder.next++]);
+            std::optional<EntryStatus> status;
+            UniqueFd child = enter(name, status);
+            if (!child)
+                continue;
+            const std::size_t index = m_walk.folders.size();
+            m_walk.folders.push_back({folder.index, name, status->device, status->inode, {}});
+            m_chain->enter(std::move(child), *status, std::move(name));
+            pending.push_back(list(index));
+        }
     }
 
-    // The subfolder name of parent, opened; nothing when it is not to be
-    // entered (the reason recorded) or is no longer a folder.
-    UniqueFd enter(int parent, const std::string& name, const std::string& relative)
+    void pass(std::string path, PassedFolder::Why why, int error = 0)
     {
+        m_walk.passed.push_back({std::move(path), why, error});
+    }
+
+    std::string pathOf(const std::string& name) const { return JoinedPath(m_chain->pathOf(m_root, m_chain->depth()), name); }
+
+    // The subfolder name of the folder worked in, opened; nothing when it is
+    // not to be entered (the reason recorded) or is no longer a folder.
+    UniqueFd enter(const std::string& name, std::optional<EntryStatus>& opened)
+    {
+        const int parent = m_chain->fd();
         // Asked before opening, so that an automount point is not set off.
         const std::optional<EntryStatus> entry = StatusAt(parent, name.c_str());
         if (entry && entry->isFolder() && !onOurMount(*entry)) {
-            pass(relative, PassedFolder::Why::OtherMount);
+            pass(pathOf(name), PassedFolder::Why::OtherMount);
             return {};
         }
         UniqueFd child(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -75,22 +102,22 @@ private:
             const int error = errno;
             const std::optional<EntryStatus> now = StatusAt(parent, name.c_str());
             if (now && now->isLink())
-                classifyLink(parent, name, relative, nullptr); // put there since the listing
+                classifyLink(name, nullptr); // put there since the listing
             else if (error != ENOENT && error != ENOTDIR)
-                pass(relative, PassedFolder::Why::Unreadable, error);
+                pass(pathOf(name), PassedFolder::Why::Unreadable, error);
             return {};
         }
-        const std::optional<EntryStatus> opened = StatusAt(child.get(), "");
+        opened = StatusAt(child.get(), "");
         if (!opened) {
-            pass(relative, PassedFolder::Why::Unreadable, errno);
+            pass(pathOf(name), PassedFolder::Why::Unreadable, errno);
             return {};
         }
         if (!onOurMount(*opened)) {
-            pass(relative, PassedFolder::Why::OtherMount);
+            pass(pathOf(name), PassedFolder::Why::OtherMount);
             return {};
         }
         if (m_excluded && opened->isSameFile(*m_excluded) && !opened->isSameFile(m_rootStatus)) {
-            pass(relative, PassedFolder::Why::Excluded);
+            pass(pathOf(name), PassedFolder::Why::Excluded);
             return {};
         }
         return child;
@@ -98,58 +125,59 @@ private:
 
     bool onOurMount(const EntryStatus& status) const { return status.mount == m_mount && !status.mountRoot; }
 
-    // A link in the listing: a file entry when it leads to one, passed when it
-    // leads to a folder, left out when it leads nowhere.
-    void classifyLink(int folder, const std::string& name, const std::string& relative, std::vector<std::string>* files)
+    // A link in the listing of the folder worked in: a file entry when it
+    // leads to one, passed when it leads to a folder, left out when it leads
+    // nowhere.
+    void classifyLink(const std::string& name, std::vector<std::string>* files)
     {
         struct stat target {};
-        if (::fstatat(folder, name.c_str(), &target, 0) != 0)
+        if (::fstatat(m_chain->fd(), name.c_str(), &target, 0) != 0)
             return;
         if (S_ISDIR(target.st_mode))
-            pass(relative, PassedFolder::Why::Link);
+            pass(pathOf(name), PassedFolder::Why::Link);
         else if (files)
             files->push_back(name);
     }
 
-    // Lists an opened folder: its files go to the result, its subfolders to
-    // the walk.
-    OpenFolder list(UniqueFd fd, const std::string& relative)
+    // Lists the folder worked in, folders[index]: its files go to the
+    // result, its subfolders to the walk.
+    Pending list(std::size_t index)
     {
-        OpenFolder folder{std::move(fd), relative, {}, 0};
-        WalkedFolder walked{relative, {}};
-        UniqueFd listing(::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Pending folder{index, {}, 0};
+        std::vector<std::string>& files = m_walk.folders[index].files;
+        UniqueFd listing(::openat(m_chain->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!listing) {
-            pass(relative, PassedFolder::Why::Unreadable, errno);
+            pass(pathOf({}), PassedFolder::Why::Unreadable, errno);
             return folder;
         }
-        const bool listed = ListEntries(std::move(listing), [&](const std::string& name, unsigned char type) {
-            sort(folder, walked, name, type);
+        const bool listed = ListEntries(std::move(listing), [&](std::string name, unsigned char type) {
+            sort(folder, files, std::move(name), type);
             return true;
         });
         if (!listed)
-            pass(relative, PassedFolder::Why::Unreadable, errno);
-        m_walk.folders.push_back(std::move(walked));
+            pass(pathOf({}), PassedFolder::Why::Unreadable, errno);
         return folder;
     }
 
-    void sort(OpenFolder& folder, WalkedFolder& walked, const std::string& name, unsigned char type)
+    void sort(Pending& folder, std::vector<std::string>& files, std::string name, unsigned char type)
     {
         if (type == DT_UNKNOWN) {
-            const std::optional<EntryStatus> status = StatusAt(folder.fd.get(), name.c_str());
+            const std::optional<EntryStatus> status = StatusAt(m_chain->fd(), name.c_str());
             if (!status)
                 return; // gone since the listing
             type = status->isFolder() ? DT_DIR : status->isLink() ? DT_LNK : DT_REG;
         }
         if (type == DT_DIR)
-            folder.subfolders.push_back(name);
+            folder.subfolders.push_back(std::move(name));
         else if (type == DT_LNK)
-            classifyLink(folder.fd.get(), name, JoinedPath(folder.relative, name), &walked.files);
+            classifyLink(name, &files);
         else
-            walked.files.push_back(name);
+            files.push_back(std::move(name));
     }
 
     FolderWalk& m_walk;
     const std::string m_root;
+    FolderChain* m_chain = nullptr;
     std::uint64_t m_mount = 0;
     EntryStatus m_rootStatus;
     std::optional<EntryStatus> m_excluded;
@@ -162,6 +190,141 @@ FolderWalk WalkFolderTree(const std::string& root, const std::string& excluded)
     FolderWalk walk;
     Walker(walk, root).run(excluded);
     return walk;
+}
+
+namespace {
+
+// The folders from index up to the one below the root.
+std::vector<std::size_t> WayUp(const std::vector<WalkedFolder>& folders, std::size_t index)
+{
+    std::vector<std::size_t> way;
+    for (std::size_t at = index; folders[at].parent != WalkedFolder::kNoParent; at = folders[at].parent)
+        way.push_back(at);
+    return way;
+}
+
+} // namespace
+
+std::string RelativePath(const std::vector<WalkedFolder>& folders, std::size_t index)
+{
+    const std::vector<std::size_t> way = WayUp(folders, index);
+    std::string path;
+    for (auto step = way.rbegin(); step != way.rend(); ++step) {
+        if (!path.empty())
+            path += '/';
+        path += folders[*step].name;
+    }
+    return path;
+}
+
+UniqueFd ReachWalkedFolder(int root, const std::vector<WalkedFolder>& folders, std::size_t index)
+{
+    const std::vector<std::size_t> way = WayUp(folders, index);
+    UniqueFd folder(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (auto step = way.rbegin(); step != way.rend() && folder; ++step) {
+        const WalkedFolder& next = folders[*step];
+        folder = OpenSameFolder(folder.get(), next.name, next.device, next.inode);
+    }
+    return folder;
+}
+
+namespace {
+
+// The mirror of folders[index] below target, the missing folders on the way
+// made when made is given.
+UniqueFd OpenMirror(int target, const std::vector<WalkedFolder>& folders, std::size_t index,
+                    std::vector<std::size_t>* made)
+{
+    const std::string relative = RelativePath(folders, index);
+    if (relative.size() < PATH_MAX) { // the usual case: there already, and one call finds it
+        UniqueFd folder(::openat(target, relative.empty() ? "." : relative.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder || errno != ENOENT || !made)
+            return folder;
+    }
+    const std::vector<std::size_t> way = WayUp(folders, index);
+    UniqueFd at(::openat(target, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (auto step = way.rbegin(); step != way.rend() && at; ++step) {
+        const char* name = folders[*step].name.c_str();
+        if (made && ::mkdirat(at.get(), name, 0777) == 0)
+            made->push_back(*step);
+        else if (made && errno != EEXIST)
+            return {};
+        at = UniqueFd(::openat(at.get(), name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    return at;
+}
+
+} // namespace
+
+bool MirrorWalkedFolder(int target, const std::vector<WalkedFolder>& folders, std::size_t index,
+                        std::vector<std::size_t>& made)
+{
+    return bool(OpenMirror(target, folders, index, &made));
+}
+
+void RemoveEmptyMirroredFolders(int target, const std::vector<WalkedFolder>& folders,
+                                const std::vector<std::size_t>& made)
+{
+    // The made folders as trees of their own: each top (one made in a folder
+    // that was there) and the made folders inside each.
+    std::map<std::size_t, std::vector<std::size_t>> inside;
+    const std::set<std::size_t> isMade(made.begin(), made.end());
+    std::vector<std::size_t> tops;
+    for (const std::size_t index : isMade) {
+        const std::size_t parent = folders[index].parent;
+        if (isMade.count(parent))
+            inside[parent].push_back(index);
+        else
+            tops.push_back(index);
+    }
+    for (const std::size_t top : tops) {
+        UniqueFd holder = OpenMirror(target, folders, folders[top].parent, nullptr);
+        const std::optional<EntryStatus> status = holder ? StatusAt(holder.get(), "") : std::nullopt;
+        if (!status)
+            continue;
+        FolderChain chain(std::move(holder), *status);
+        std::vector<std::pair<std::size_t, std::size_t>> way; // folder, next made folder inside
+        const auto enter = [&](std::size_t index) {
+            UniqueFd folder(::openat(chain.fd(), folders[index].name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const std::optional<EntryStatus> opened = folder ? StatusAt(folder.get(), "") : std::nullopt;
+            if (opened) {
+                chain.enter(std::move(folder), *opened, folders[index].name);
+                way.emplace_back(index, 0);
+            }
+        };
+        enter(top);
+        while (!way.empty()) {
+            auto& [index, next] = way.back();
+            const auto children = inside.find(index);
+            if (children != inside.end() && next < children->second.size()) {
+                enter(children->second[next++]);
+                continue;
+            }
+            const int above = chain.above();
+            if (above >= 0)
+                ::unlinkat(above, folders[index].name.c_str(), AT_REMOVEDIR); // stays when not empty
+            way.pop_back();
+            if (!chain.leave())
+                break;
+        }
+    }
+}
+
+WalkedFolders::Reached WalkedFolders::reach(std::size_t index) const
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (index == m_lastIndex)
+            return {m_last, 0};
+    }
+    UniqueFd folder = ReachWalkedFolder(m_walk->root.get(), m_walk->folders, index);
+    if (!folder)
+        return {nullptr, errno};
+    auto shared = std::make_shared<const UniqueFd>(std::move(folder));
+    const std::lock_guard lock(m_mutex);
+    m_lastIndex = index;
+    m_last = shared;
+    return {shared, 0};
 }
 
 } // namespace vexelto

@@ -5,11 +5,14 @@
 #include "platform/FileFaults.h"
 #include "platform/FileSystem.h"
 #include "RunFixtures.h"
+#include "common/DeepTree.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -365,6 +368,68 @@ TEST_F(TreeRun, DryRunDecidesButWritesNothingAndMakesNoFolder)
         EXPECT_THROW(dry.start(), std::logic_error);
         EXPECT_EQ(Snapshot(out.path().toStdString()), before);
     }
+}
+
+// A tree 20,000 folders deep under the usual limit of 1,024 descriptors: a
+// dry run finds the picture at the bottom and plans its BMP file at the
+// mirrored place.
+TEST_F(TreeRun, ADryRunReachesTheBottomOfATreeDeeperThanTheDescriptorLimit)
+{
+    constexpr int kLevels = 20000;
+    const ScopedFileLimit limit;
+    const DeepTree deep(Native(src, "deep"), kLevels, "d", "bottom.png", TestPng(1));
+    settings.dryRun = true;
+    ConversionRun dry(settings);
+    ASSERT_EQ(dry.prepare(), ConversionRun::Preparation::Ready);
+    std::string below = "deep";
+    for (const std::string& name : deep.names())
+        below += "/" + name;
+    ASSERT_EQ(dry.nativeFiles(), std::vector<std::string>{Native(src, below + "/bottom.png")});
+    EXPECT_EQ(dry.plan()[0].action, FilePlan::Action::Write);
+    EXPECT_EQ(dry.plan()[0].why, FilePlan::Why::Missing);
+    EXPECT_EQ(dry.output(0).toStdString(), Native(out, below + "/bottom.bmp"));
+    EXPECT_TRUE(dry.passedFolders().empty());
+}
+
+// A picture whose path is longer than the system takes whole (PATH_MAX) is
+// read in its folder and its BMP file written at the mirrored place.
+TEST_F(TreeRun, APictureBeyondPathMaxIsConvertedToTheMirroredPlace)
+{
+    const std::string name(200, 'n');
+    const DeepTree deep(Native(src, "long"), PATH_MAX / 200 + 1, name, "p.png", TestPng(1));
+    const RemovedAtEnd mirrored(Native(out, "long"));
+    const RunCounts counts = run();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_GT(files[0].size(), PATH_MAX);
+    EXPECT_EQ(counts.written, 1);
+    EXPECT_EQ(counts.failed + counts.skipped, 0);
+    std::vector<std::string> names{"long"};
+    names.insert(names.end(), deep.names().begin(), deep.names().end());
+    names.push_back("p.bmp");
+    EXPECT_TRUE(ReadBelow(out.path().toStdString(), names).startsWith("BM"));
+}
+
+// A folder of the tree swapped for a link after the search is not followed:
+// its picture is passed over with the reason, nothing is read through the
+// link, and no folder is left behind for it.
+TEST_F(TreeRun, AFolderSwappedForALinkAfterTheSearchIsNotFollowed)
+{
+    src.write("a/x.png", TestPng(1));
+    TempDir elsewhere;
+    elsewhere.write("x.png", TestPng(2));
+    ConversionRun conversion(settings);
+    ASSERT_EQ(conversion.prepare(), ConversionRun::Preparation::Ready);
+    ASSERT_EQ(conversion.files(), QStringList{src.file("a/x.png")});
+    ASSERT_TRUE(QDir().rename(src.file("a"), src.file("a-searched")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), src.file("a")));
+
+    QStringList reasons;
+    QObject::connect(&conversion, &ConversionRun::skipped, [&](int, const QString& reason) { reasons << reason; });
+    const RunCounts counts = conversion.exec();
+    EXPECT_EQ(counts.written, 0);
+    EXPECT_EQ(counts.skipped, 1);
+    EXPECT_EQ(reasons, QStringList{"its folder was replaced since the search, and is not followed"});
+    EXPECT_TRUE(Snapshot(out.path().toStdString()).empty());
 }
 
 } // namespace

@@ -31,10 +31,11 @@ void Touch(const std::string& path)
 std::map<std::string, std::vector<std::string>> Folders(const FolderWalk& walk)
 {
     std::map<std::string, std::vector<std::string>> folders;
-    for (const WalkedFolder& folder : walk.folders) {
-        std::vector<std::string> files = folder.files;
+    for (std::size_t i = 0; i < walk.folders.size(); ++i) {
+        std::vector<std::string> files = walk.folders[i].files;
         std::sort(files.begin(), files.end());
-        EXPECT_TRUE(folders.emplace(folder.relative, files).second) << "walked twice: " << folder.relative;
+        const std::string relative = RelativePath(walk.folders, i);
+        EXPECT_TRUE(folders.emplace(relative, files).second) << "walked twice: " << relative;
     }
     return folders;
 }
@@ -72,7 +73,7 @@ TEST_F(FolderWalkTest, ListsEveryFolderOnceByItsBytesAndFollowsNoLink)
 
     const FolderWalk walk = WalkFolderTree(root, Native(dir, "elsewhere/out-link"));
     ASSERT_FALSE(walk.folders.empty());
-    EXPECT_EQ(walk.folders.front().relative, "");
+    EXPECT_EQ(walk.folders.front().parent, WalkedFolder::kNoParent);
     EXPECT_EQ(Folders(walk), (std::map<std::string, std::vector<std::string>>{
                                  {"", {"f.png", "file-link.png"}},
                                  {"caf\xE9", {"i\xFF.png"}},
