@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
 
@@ -52,10 +51,13 @@ QString Shown(const std::string& path)
     return ShowControlCharacters(DisplayPath(path));
 }
 
-// "file: reason"; EXDEV stands for the reason given.
+// "file: reason"; EXDEV stands for the reason given, ESTALE for a folder
+// put in the place of the one chosen or walked.
 QString FailureLine(const PathError& failure, const QString& exdevReason)
 {
-    const QString reason = failure.error == EXDEV ? exdevReason : SystemErrorText(failure.error);
+    const QString reason = failure.error == EXDEV    ? exdevReason
+                           : failure.error == ESTALE ? dgettext("dialogs", "another folder has taken its place")
+                                                     : SystemErrorText(failure.error);
     return Shown(failure.path) + QStringLiteral(": ") + reason;
 }
 
@@ -75,9 +77,9 @@ QString DeleteFailure(const QString& shown)
     return SafeFormat(dgettext("dialogs", "Error deleting directory:\r\n%s!"), {shown});
 }
 
-void DeleteForGood(const QString& path, const QString& shown)
+void DeleteForGood(const ChosenFolder& folder, const QString& shown)
 {
-    const TreeDeletion result = DeleteFolderTree(NativePath(path), true);
+    const TreeDeletion result = DeleteFolderTree(folder, true);
     if (result.errors == 0) {
         InfoDialog(SafeFormat(dgettext("dialogs", "%u directories with %u files deleted!"),
                               {result.dirs, result.files}));
@@ -91,15 +93,19 @@ void DeleteForGood(const QString& path, const QString& shown)
 
 bool IsProtectedFolder(const QString& path)
 {
-    if (path.isEmpty())
+    return path.isEmpty() || IsProtectedFolder(ChosenFolder(NativePath(QDir::cleanPath(path))));
+}
+
+bool IsProtectedFolder(const ChosenFolder& folder)
+{
+    if (folder.path().empty())
         return true;
-    const QString folder = QDir::cleanPath(path);
-    if (QFileInfo(folder).isSymLink())
+    if (folder.status() && folder.status()->isLink())
         return false;
     std::vector<std::string> kept;
     for (const QString& userFolder : UserFolders())
         kept.push_back(NativePath(userFolder));
-    return IsMountPoint(folder) || IsKeptFolder(NativePath(folder), kept);
+    return IsMountPoint(DisplayPath(folder.path())) || IsKeptFolder(folder, kept);
 }
 
 // --- the dialog's commands -------------------------------------------------
@@ -140,7 +146,9 @@ void TShellDirDialog::itmDeleteClick()
         return;
     const QString path = ShellTreeView->pathOf(node);
     const QString shown = Shown(path.isEmpty() ? node.data().toString() : path);
-    if (!ShellTreeView->isFileSystemNode(node) || IsProtectedFolder(path)) {
+    // Opened once: the folder checked is the one asked about and deleted.
+    const ChosenFolder chosen(ShellTreeView->isFileSystemNode(node) ? NativePath(path) : std::string());
+    if (IsProtectedFolder(chosen)) {
         ErrorDialog(DeleteFailure(shown));
         return;
     }
@@ -152,7 +160,9 @@ void TShellDirDialog::itmDeleteClick()
         return;
     MoveSelectionOff(path);
     if (answer == 0) {
-        DeleteForGood(path, shown);
+        DeleteForGood(chosen, shown);
+    } else if (!chosen.isStillThere()) {
+        ErrorDialog(WithFailures(DeleteFailure(shown), {{chosen.path(), ESTALE}}, SystemErrorText(EXDEV)));
     } else {
         const TrashMove move = MoveToTrash(NativePath(path));
         const PathError failure{move.failure, move.error};
@@ -166,7 +176,7 @@ void TShellDirDialog::itmDeleteClick()
             if (ConfirmDialog(title, SafeFormat(dgettext("dialogs", "%s cannot be moved to a recycle bin:\r\n%s"
                                                                     "\r\n\r\nDelete it for good?"),
                                                 {shown, FailureLine(failure, SystemErrorText(EXDEV))})))
-                DeleteForGood(path, shown);
+                DeleteForGood(chosen, shown);
             else
                 ShellTreeView->setPath(path);
             break;

@@ -10,6 +10,7 @@ struct SeamState {
     bool scoped = false;
     QQueue<QVariant> answers;
     QList<ShownDialog> shown;
+    std::function<void(const ShownDialog&)> whenShown;
 };
 
 SeamState& State()
@@ -44,7 +45,14 @@ std::optional<QVariant> DialogAnswers::take(ShownDialog dialog, const QVariant& 
     dialog.answered = !state.answers.isEmpty();
     const QVariant answer = dialog.answered ? state.answers.dequeue() : fallback;
     state.shown.append(std::move(dialog));
+    if (state.whenShown)
+        state.whenShown(state.shown.last());
     return answer;
+}
+
+void DialogAnswers::setWhenShown(std::function<void(const ShownDialog&)> whenShown)
+{
+    State().whenShown = std::move(whenShown);
 }
 
 const QList<ShownDialog>& DialogAnswers::shown()

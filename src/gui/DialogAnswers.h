@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -40,6 +41,10 @@ public:
     // but nothing is queued (a test never blocks on a forgotten answer).
     // Returns nothing when the dialog must be shown for real.
     static std::optional<QVariant> take(ShownDialog dialog, const QVariant& fallback);
+
+    // Called with each dialog the seam answers, before its answer is given:
+    // a test can change the world while a question is "on the screen".
+    static void setWhenShown(std::function<void(const ShownDialog&)> whenShown);
 
     static const QList<ShownDialog>& shown();
     static ShownDialog lastShown();  // an empty record when nothing was shown

@@ -134,6 +134,33 @@ TEST_F(FolderCommandsTest, ALinkInsideGoesAsALinkAndWhatItLeadsToStays)
 
 }
 
+// While the question is on the screen another folder takes the chosen one's
+// place: neither is deleted or moved to the trash, and the message says why.
+TEST_F(FolderCommandsTest, AFolderPutInTheChosenOnesPlaceIsLeftAlone)
+{
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        const QString doomed = folder("Projects/old");
+        Write(doomed + "/chosen.txt");
+        const QString moved = doomed + QString::number(answer);
+        Select(doomed);
+        ScopedDialogAnswers answers{answer};
+        DialogAnswers::setWhenShown([&](const ShownDialog& shown) {
+            if (shown.kind != QLatin1String("option"))
+                return;
+            ASSERT_TRUE(QDir().rename(doomed, moved));
+            folder("Projects/old");
+            Write(doomed + "/other.txt");
+        });
+        Trigger("itmDelete");
+        EXPECT_TRUE(QFileInfo::exists(doomed + "/other.txt"));
+        EXPECT_TRUE(QFileInfo::exists(moved + "/chosen.txt"));
+        EXPECT_EQ(Kinds().last(), "message:Error deleting directory:\r\n" + doomed + "!\r\n\r\n" + doomed
+                                      + ": another folder has taken its place");
+        ASSERT_TRUE(QDir(doomed).removeRecursively());
+    }
+}
+
 TEST_F(FolderCommandsTest, SystemAndUserFoldersAreNeverDeleted)
 {
     const QString share = folder("mnt/share");
