@@ -7,6 +7,7 @@
 #include "platform/NativePath.h"
 
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -40,6 +41,46 @@ struct FileKeyHash {
         return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
     }
 };
+
+// The nearest folder above one that does not exist, and the names from it
+// down to that one ("a/b/").
+struct ExistingAbove {
+    std::string path;
+    FileStatus status;
+    std::string pending;
+};
+
+// Found by halving the way up, as a folder's own folders exist when it does:
+// a tree still to be made costs a few questions however deep it is.
+std::optional<ExistingAbove> NearestExisting(const std::string& folder)
+{
+    constexpr std::size_t kStart = std::string::npos; // ".", where a relative path starts
+    std::vector<std::size_t> ends; // the folders above, innermost first, by the "/" after each
+    for (std::size_t end = folder.size(); end > 0 && (end = folder.rfind('/', end - 1)) != std::string::npos;)
+        ends.push_back(end);
+    if (folder.empty() || folder.front() != '/')
+        ends.push_back(kStart);
+    const auto pathTo = [&](std::size_t end) {
+        return end == kStart ? std::string(".") : end == 0 ? std::string("/") : folder.substr(0, end);
+    };
+    std::optional<ExistingAbove> found;
+    std::size_t low = 0;
+    std::size_t high = ends.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        std::string path = pathTo(ends[middle]);
+        const FileStatus status = StatPath(path);
+        if (status.exists()) {
+            found = ExistingAbove{std::move(path), status, {}};
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    if (found)
+        found->pending = (ends[high] == kStart ? folder : folder.substr(ends[high] + 1)) + "/";
+    return found;
+}
 
 // The file a name leads to, as one key for every path that reaches it: links
 // followed to the name they end in, then that name's folder as a file (so
@@ -92,13 +133,13 @@ private:
     {
         Folder described;
         FileStatus status = m_statuses.of(folder);
-        while (!status.exists()) {
-            const std::string above = FolderOf(folder);
-            if (above == folder)
+        if (!status.exists()) {
+            std::optional<ExistingAbove> above = NearestExisting(folder);
+            if (!above)
                 return described;
-            described.pending = NameOf(folder) + "/" + described.pending;
-            folder = above;
-            status = StatPath(folder); // not kept: a deep tree still to be made would keep a path per level
+            folder = std::move(above->path);
+            status = above->status;
+            described.pending = std::move(above->pending);
         }
         const FileKey key = KeyOf(status);
         auto known = m_caseInsensitive.find(key);
