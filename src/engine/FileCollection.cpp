@@ -229,37 +229,37 @@ TreeFileList CollectFileTree(const std::string& root, const QString& maskList, c
     // Folder by folder, each before those inside it; the path of the one
     // visited grows and shrinks with the walk, so no folder keeps its own.
     std::string base = root;
-    std::vector<std::pair<std::size_t, std::size_t>> way; // folder, next subfolder
-    std::vector<std::size_t> baseLengths;
-    if (!walk->folders.empty())
-        way.emplace_back(0, 0);
-    bool arrived = true;
-    while (!way.empty()) {
-        auto& [index, next] = way.back();
-        if (arrived) {
-            const std::vector<ShownName> names = ShownNames(std::move(walk->folders[index].files));
-            for (const QString& item : items) {
-                const std::optional<QString> literal = QuotedName(item);
-                for (const ShownName& name : MatchingNames(names, literal.value_or(item), literal.has_value())) {
-                    list.files.push_back(JoinedPath(base, name.bytes));
-                    list.folders.push_back(index);
-                }
+    const auto collect = [&](std::size_t index) {
+        const std::vector<ShownName> names = ShownNames(std::move(walk->folders[index].files));
+        for (const QString& item : items) {
+            const std::optional<QString> literal = QuotedName(item);
+            for (const ShownName& name : MatchingNames(names, literal.value_or(item), literal.has_value())) {
+                list.files.push_back(JoinedPath(base, name.bytes));
+                list.folders.push_back(index);
             }
         }
-        if (next == subfolders[index].size()) {
+    };
+    struct Visit {
+        std::size_t folder;
+        std::size_t next;       // its subfolder to visit next
+        std::size_t baseLength; // of the folder that holds it
+    };
+    std::vector<Visit> way;
+    if (!walk->folders.empty()) {
+        collect(0);
+        way.push_back({0, 0, base.size()});
+    }
+    while (!way.empty()) {
+        Visit& at = way.back();
+        if (at.next == subfolders[at.folder].size()) {
+            base.resize(at.baseLength);
             way.pop_back();
-            if (!baseLengths.empty()) {
-                base.resize(baseLengths.back());
-                baseLengths.pop_back();
-            }
-            arrived = false;
             continue;
         }
-        const std::size_t child = subfolders[index][next++];
-        baseLengths.push_back(base.size());
+        const std::size_t child = subfolders[at.folder][at.next++];
+        way.push_back({child, 0, base.size()});
         AppendName(base, walk->folders[child].name);
-        way.emplace_back(child, 0);
-        arrived = true;
+        collect(child);
     }
     list.walk = std::move(walk);
     return list;

@@ -45,8 +45,7 @@ public:
             return;
         }
         m_walk.root = std::move(root);
-        FolderChain chain(std::move(top), *status);
-        m_chain = &chain;
+        m_chain.emplace(std::move(top), *status);
         m_walk.folders.push_back({WalkedFolder::kNoParent, {}, status->device, status->inode, {}});
         walk();
     }
@@ -177,7 +176,7 @@ private:
 
     FolderWalk& m_walk;
     const std::string m_root;
-    FolderChain* m_chain = nullptr;
+    std::optional<FolderChain> m_chain; // the folders from the root to the one walked
     std::uint64_t m_mount = 0;
     EntryStatus m_rootStatus;
     std::optional<EntryStatus> m_excluded;
