@@ -6,7 +6,17 @@
 #include <filesystem>
 #include <stdexcept>
 
-TempDir::TempDir()
+namespace {
+QString TemplateFor(TempDir::Place place)
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (place == TempDir::Place::InMemory && shm.isDir() && shm.isWritable())
+        return QStringLiteral("/dev/shm/vexelto-test-XXXXXX");
+    return QString(); // QTemporaryDir's own template
+}
+} // namespace
+
+TempDir::TempDir(Place place) : m_dir(TemplateFor(place))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");

@@ -8,7 +8,12 @@
 // A fresh folder per test, removed afterwards.
 class TempDir {
 public:
-    TempDir();
+    enum class Place {
+        Usual,    // the system's temporary folder
+        InMemory, // /dev/shm where it can be written: for fixtures of tens of
+                  // thousands of folders, which a disk takes a minute to remove
+    };
+    explicit TempDir(Place place = Place::Usual);
     // Removes everything by its bytes: QTemporaryDir skips names that are not UTF-8.
     ~TempDir();
     TempDir(const TempDir&) = delete;

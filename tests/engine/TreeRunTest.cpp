@@ -377,6 +377,9 @@ TEST_F(TreeRun, ADryRunReachesTheBottomOfATreeDeeperThanTheDescriptorLimit)
 {
     constexpr int kLevels = 20000;
     const ScopedFileLimit limit;
+    const TempDir src(TempDir::Place::InMemory), out(TempDir::Place::InMemory);
+    settings.pngFolder = Native(src);
+    settings.bmpFolder = Native(out);
     const DeepTree deep(Native(src, "deep"), kLevels, "d", "bottom.png", TestPng(1));
     settings.dryRun = true;
     ConversionRun dry(settings);

@@ -193,7 +193,7 @@ TEST(FolderTreeTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed)
 TEST(FolderTreeTest, ATreeDeeperThanTheDescriptorLimitIsDeletedWhole)
 {
     const ScopedFileLimit limit;
-    TempDir dir;
+    TempDir dir(TempDir::Place::InMemory);
     const DeepTree deep(Native(dir.file("deep")), 20000, "d", "bottom.png", "x");
     const TreeDeletion result = DeleteFolderTree(deep.top(), true);
     EXPECT_EQ(result.errors, 0u);
