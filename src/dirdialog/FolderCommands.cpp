@@ -164,7 +164,7 @@ void TShellDirDialog::itmDeleteClick()
     } else if (!chosen.isStillThere()) {
         ErrorDialog(WithFailures(DeleteFailure(shown), {{chosen.path(), ESTALE}}, SystemErrorText(EXDEV)));
     } else {
-        const TrashMove move = MoveToTrash(NativePath(path));
+        const TrashMove move = MoveToTrash(chosen);
         const PathError failure{move.failure, move.error};
         switch (move.outcome) {
         case TrashMove::Outcome::Moved:

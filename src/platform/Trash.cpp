@@ -2,6 +2,7 @@
 
 #include "platform/Descriptors.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTree.h"
 #include "platform/NativePath.h"
 
 #include <climits>
@@ -26,6 +27,14 @@ struct Trash {
     UniqueFd files;
     UniqueFd info;
 };
+
+// Whether `name` in the open folder `at` is the entry `expected` (the same
+// file, and of the same kind).
+bool IsEntry(int at, const std::string& name, const EntryStatus& expected)
+{
+    const std::optional<EntryStatus> now = StatusAt(at, name.c_str());
+    return now && now->isSameFile(expected) && (now->mode & S_IFMT) == (expected.mode & S_IFMT);
+}
 
 TrashMove Outcome(TrashMove::Outcome outcome, const std::string& failure, int error)
 {
@@ -257,17 +266,18 @@ std::string TrashInfoPath(const std::string& path)
     return encoded;
 }
 
-TrashMove MoveToTrash(const std::string& path)
+namespace {
+
+// Moves `name` of the open folder `parent` (item: its absolute path, for
+// messages) into the trash on its mount. With `expected`, only that entry
+// (device and inode) goes: another one found there once moved is put back.
+TrashMove MoveEntryToTrash(int parent, const std::string& name, const std::string& item,
+                           const EntryStatus* expected)
 {
-    const std::string item = AbsoluteCleanPath(path, CurrentFolder());
-    const std::string name = NameOf(item);
-    if (path.empty() || name.empty())
-        return Outcome(TrashMove::Outcome::Failed, item, EINVAL);
-    const UniqueFd parent(::open(FolderOf(item).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const std::optional<EntryStatus> parentStatus = parent ? StatusAt(parent.get(), "") : std::nullopt;
-    if (!parentStatus || !StatusAt(parent.get(), name.c_str()))
+    const std::optional<EntryStatus> parentStatus = StatusAt(parent, "");
+    if (!parentStatus || !StatusAt(parent, name.c_str()))
         return Outcome(TrashMove::Outcome::Failed, item, errno);
-    const std::string realParent = PathOf(parent.get());
+    const std::string realParent = PathOf(parent);
     if (realParent.empty())
         return Outcome(TrashMove::Outcome::Failed, item, ENOENT);
     const std::string original = (realParent == "/" ? std::string() : realParent) + "/" + name;
@@ -294,8 +304,15 @@ TrashMove MoveToTrash(const std::string& path)
                 continue;
             return Outcome(TrashMove::Outcome::Failed, trash.path + "/info/" + infoName, errno);
         }
-        const int error = RenameWithoutReplacing(parent.get(), name.c_str(), trash.files.get(), trashName.c_str());
+        const int error = RenameWithoutReplacing(parent, name.c_str(), trash.files.get(), trashName.c_str());
         if (error == 0) {
+            if (expected && !IsEntry(trash.files.get(), trashName, *expected)) {
+                // Put back what took the chosen one's place; should that fail,
+                // it stays in the trash with its record, to be restored there.
+                if (RenameWithoutReplacing(trash.files.get(), trashName.c_str(), parent, name.c_str()) == 0)
+                    ::unlinkat(trash.info.get(), infoName.c_str(), 0);
+                return Outcome(TrashMove::Outcome::Failed, item, ESTALE);
+            }
             ::fsync(trash.files.get());
             TrashMove moved = Outcome(TrashMove::Outcome::Moved, std::string(), 0);
             moved.trashedAs = trash.path + "/files/" + trashName;
@@ -306,6 +323,27 @@ TrashMove MoveToTrash(const std::string& path)
             return Outcome(TrashMove::Outcome::Failed, item, error);
     }
     return Outcome(TrashMove::Outcome::Failed, trash.path + "/files/" + name, EEXIST);
+}
+
+} // namespace
+
+TrashMove MoveToTrash(const std::string& path)
+{
+    const std::string item = AbsoluteCleanPath(path, CurrentFolder());
+    const std::string name = NameOf(item);
+    if (path.empty() || name.empty())
+        return Outcome(TrashMove::Outcome::Failed, item, EINVAL);
+    const UniqueFd parent(::open(FolderOf(item).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent)
+        return Outcome(TrashMove::Outcome::Failed, item, errno);
+    return MoveEntryToTrash(parent.get(), name, item, nullptr);
+}
+
+TrashMove MoveToTrash(const ChosenFolder& chosen)
+{
+    if (!chosen.status() || chosen.name().empty())
+        return Outcome(TrashMove::Outcome::Failed, chosen.path(), chosen.status() ? EINVAL : ENOENT);
+    return MoveEntryToTrash(chosen.parent(), chosen.name(), chosen.path(), &*chosen.status());
 }
 
 } // namespace vexelto

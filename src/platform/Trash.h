@@ -36,6 +36,13 @@ struct TrashMove {
 // ".trashinfo" is cut before its extension.
 TrashMove MoveToTrash(const std::string& path);
 
+// The same for the entry chosen, taken from the folder that held it when it
+// was chosen, and only that entry (device and inode): one put in its place
+// since is left where it is (moved back at once should the move have taken
+// it), and the move fails with ESTALE.
+class ChosenFolder;
+TrashMove MoveToTrash(const ChosenFolder& chosen);
+
 // The original path as the .trashinfo file keeps it: bytes outside
 // [A-Za-z0-9-._~/] as %XX.
 std::string TrashInfoPath(const std::string& path);

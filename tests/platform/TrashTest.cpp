@@ -1,5 +1,6 @@
 #include "common/MountNamespace.h"
 #include "common/TempDir.h"
+#include "platform/FolderTree.h"
 #include "platform/Trash.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,29 @@ TEST_F(TrashTest, OtherFileSystemsUseTheTrashAtTheirTopOrNone)
     EXPECT_TRUE(QFileInfo::exists(doomed));
     EXPECT_TRUE(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_FALSE(QFileInfo::exists(home + "/.local"));
+}
+
+// The folder the user chose goes to the trash, or nothing does: one put in
+// its place after the choice stays where it is, and the trash keeps no record.
+TEST_F(TrashTest, OnlyTheChosenFolderGoesToTheTrash)
+{
+    const QString chosenPath = dir.mkdir("home/chosen");
+    dir.write("home/chosen/mine.txt", "chosen");
+    const ChosenFolder chosen(Native(chosenPath));
+    ASSERT_EQ(::rename(Native(chosenPath).c_str(), Native(home + "/moved away").c_str()), 0);
+    dir.mkdir("home/chosen");
+    dir.write("home/chosen/other.txt", "someone else's");
+
+    const TrashMove move = MoveToTrash(chosen);
+    EXPECT_EQ(move.outcome, TrashMove::Outcome::Failed);
+    EXPECT_EQ(move.error, ESTALE);
+    EXPECT_TRUE(QFileInfo::exists(chosenPath + "/other.txt"));
+    EXPECT_TRUE(QDir(home + "/.local/share/Trash/files").isEmpty());
+    EXPECT_TRUE(QDir(home + "/.local/share/Trash/info").isEmpty());
+
+    const ChosenFolder again(Native(chosenPath));
+    ASSERT_EQ(MoveToTrash(again).outcome, TrashMove::Outcome::Moved);
+    EXPECT_TRUE(QFileInfo::exists(home + "/.local/share/Trash/files/chosen/other.txt"));
 }
 
 } // namespace
