@@ -46,6 +46,15 @@ flock 9
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
 fi
+# Debian's wine 8 does not find its own fonts (fonts-wine: Tahoma, the "MS Shell Dlg"
+# of every dialog, Marlett, ...) in /usr/share/wine/fonts; without them Qt's default
+# font falls back to a serif. They are linked into the prefix's Windows font folder.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ] && [ ! -e "$fonts/tahoma.ttf" ]; then
+  for f in /usr/share/wine/fonts/*; do
+    [ -e "$fonts/$(basename "$f")" ] || ln -s "$f" "$fonts/"
+  done
+fi
 # One wineserver serves the whole suite: it stays VEXELTO_WINESERVER_LINGER seconds
 # (default 30) after the last program ends. Wine's own background programs
 # (services.exe, winedevice.exe, ...) are started here, with no output attached: they

@@ -31,7 +31,7 @@ ar="$triplet-ar"
 jobs="${VEXELTO_WINDOWS_JOBS:-$(nproc)}"
 all_components=(zlib isal spng gtest qt translations)
 
-packages=(g++-mingw-w64-x86-64-posix wine64 nasm nsis xvfb xauth cmake ninja-build pkg-config
+packages=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nasm nsis xvfb xauth cmake ninja-build pkg-config
           dpkg-dev xz-utils perl qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
           googletest libisal-dev libspng-dev zlib1g-dev)
 
@@ -137,8 +137,20 @@ fetch_source() {
   if [ ! -f "$dsc" ]; then
     apt_setup
     echo "  apt-get source $name=$version"
-    (cd "$downloads" && apt-get "${apt_opts[@]}" source -qq --download-only "$name=$version") >> "$logs/src-$name.log" 2>&1 ||
-      { tail -20 "$logs/src-$name.log" >&2; echo "deps.sh: could not get the source of $name $version" >&2; exit 1; }
+    if ! (cd "$downloads" && apt-get "${apt_opts[@]}" source -qq --download-only "$name=$version") >> "$logs/src-$name.log" 2>&1; then
+      # Not every mirror keeps every version's files (a security update's source may be
+      # missing): take another Debian revision of the same upstream release.
+      local other found=""
+      for other in $(apt-cache "${apt_opts[@]}" showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV); do
+        [ "$other" != "$version" ] && [ "$(upstream "$other")" = "$(upstream "$version")" ] || continue
+        echo "  apt-get source $name=$other (for $version)"
+        if (cd "$downloads" && apt-get "${apt_opts[@]}" source -qq --download-only "$name=$other") >> "$logs/src-$name.log" 2>&1; then
+          found="$other"; break
+        fi
+      done
+      [ -n "$found" ] || { tail -20 "$logs/src-$name.log" >&2; echo "deps.sh: could not get the source of $name $version" >&2; exit 1; }
+      dsc="$downloads/${name}_${found#*:}.dsc"
+    fi
   fi
   rm -rf "$src/$name"
   dpkg-source -x "$dsc" "$src/$name" >> "$logs/src-$name.log" 2>&1 ||
@@ -249,6 +261,8 @@ qt_configure_options=(
   -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF
   # Debian's source has no src/3rdparty/wintab.
   -DFEATURE_tabletevent=OFF
+  # The windows platform plugin is the one used; its Direct2D twin is not built.
+  -DFEATURE_direct2d=OFF
   # Qt's own copies, whatever the prefix holds by then.
   -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
   -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
