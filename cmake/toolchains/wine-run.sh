@@ -19,7 +19,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ $# -ge 1 ] || { echo "usage: $0 [--wineprefix DIR] [--dll-path DIR]... PROGRAM [ARG]..." >&2; exit 2; }
-[ -n "$wineprefix" ] || wineprefix="${XDG_CACHE_HOME:-$HOME/.cache}/vexelto-windows/wineprefix"
+[ -n "$wineprefix" ] || wineprefix="${VEXELTO_WINDOWS_CACHE:-$HOME/.cache/vexelto-windows}/wineprefix"
 
 wine_dir=/usr/lib/wine
 wine="$wine_dir/wine64"
