@@ -261,8 +261,8 @@ qt_configure_options=(
   -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF
   # Debian's source has no src/3rdparty/wintab.
   -DFEATURE_tabletevent=OFF
-  # The windows platform plugin is the one used; its Direct2D twin is not built.
-  -DFEATURE_direct2d=OFF
+  # (direct2d stays on: with it off, Qt 6.4.2's qwindows.dll does not link, as
+  # QWindowsDirectWriteFontDatabase is then left out of QtGui.)
   # Qt's own copies, whatever the prefix holds by then.
   -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
   -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
@@ -296,7 +296,13 @@ for c in "${components[@]}"; do
   fi
   echo "$c: building (log: $logs/$c.log)"
   started=$(now)
-  if ! ( set -euo pipefail; "build_$c" ) > "$logs/$c.log" 2>&1; then
+  # Not under `if`: there errexit would be off inside the subshell too, and a failed
+  # step would go on to the next one.
+  set +e
+  ( set -euo pipefail; "build_$c" ) > "$logs/$c.log" 2>&1
+  rc=$?
+  set -e
+  if [ $rc -ne 0 ]; then
     tail -30 "$logs/$c.log" >&2
     echo "deps.sh: $c failed; the whole log is $logs/$c.log" >&2
     exit 1
