@@ -1,10 +1,19 @@
+# The folder of each src/ folder that holds what only one system builds.
+if(WIN32)
+  set(VEXELTO_SYSTEM_FOLDER windows)
+else()
+  set(VEXELTO_SYSTEM_FOLDER linux)
+endif()
+
 # One static library per src/ folder. Sources are globbed so that adding a file
 # needs no edit here; a folder without sources yet becomes an interface target.
+# A folder's linux/ or windows/ subfolder is built on that system only.
 function(vexelto_module name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  set(own ${CMAKE_CURRENT_SOURCE_DIR}/${VEXELTO_SYSTEM_FOLDER})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc ${own}/*.cpp ${own}/*.h)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   set(target vexelto_${name})
   set(has_cpp FALSE)
