@@ -36,8 +36,16 @@ std::span<const std::uint8_t> FileSource::read(std::size_t maxBytes)
     return bytes;
 }
 
+void FileSource::rewind()
+{
+    if (std::fseek(m_file.get(), 0, SEEK_SET) != 0)
+        throw ImagingError(name(), N_("cannot read file"), {}, errno);
+    m_begin = m_end = 0;
+}
+
 MemorySource::MemorySource(std::span<const std::uint8_t> bytes, std::string name)
     : ByteSource(std::move(name))
+    , m_all(bytes)
     , m_rest(bytes)
 {
 }
@@ -47,6 +55,11 @@ std::span<const std::uint8_t> MemorySource::read(std::size_t maxBytes)
     const std::span<const std::uint8_t> bytes = m_rest.first(std::min(maxBytes, m_rest.size()));
     m_rest = m_rest.subspan(bytes.size());
     return bytes;
+}
+
+void MemorySource::rewind()
+{
+    m_rest = m_all;
 }
 
 } // namespace vexelto::imaging::detail

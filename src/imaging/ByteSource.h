@@ -21,6 +21,9 @@ public:
     // input. Valid until the next call. Throws ImagingError for a read error.
     virtual std::span<const std::uint8_t> read(std::size_t maxBytes) = 0;
 
+    // Back to the first byte, for a second pass over the very same input.
+    virtual void rewind() = 0;
+
     // Name used in error texts (the path, for a file).
     const std::string& name() const { return m_name; }
 
@@ -43,6 +46,7 @@ public:
     FileSource(int folder, const std::string& name, const std::string& path, std::size_t bufferBytes);
 
     std::span<const std::uint8_t> read(std::size_t maxBytes) override;
+    void rewind() override;
 
 private:
     FilePtr m_file;
@@ -57,8 +61,10 @@ public:
     MemorySource(std::span<const std::uint8_t> bytes, std::string name);
 
     std::span<const std::uint8_t> read(std::size_t maxBytes) override;
+    void rewind() override;
 
 private:
+    std::span<const std::uint8_t> m_all;
     std::span<const std::uint8_t> m_rest;
 };
 

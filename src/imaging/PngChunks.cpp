@@ -30,7 +30,7 @@ std::uint32_t UpdateCrc(std::uint32_t crc, std::span<const std::uint8_t> bytes)
 } // namespace
 
 ChunkReader::ChunkReader(ByteSource& source)
-    : m_source(source)
+    : m_source(&source)
 {
 }
 
@@ -39,7 +39,7 @@ void ChunkReader::readSignature()
     std::array<std::uint8_t, 8> signature{};
     std::size_t got = 0;
     while (got < signature.size()) {
-        const auto bytes = m_source.read(signature.size() - got);
+        const auto bytes = m_source->read(signature.size() - got);
         if (bytes.empty())
             break;
         std::copy(bytes.begin(), bytes.end(), signature.begin() + static_cast<std::ptrdiff_t>(got));
@@ -52,7 +52,7 @@ void ChunkReader::readSignature()
 bool ChunkReader::next()
 {
     std::array<std::uint8_t, 8> header{};
-    const auto first = m_source.read(header.size());
+    const auto first = m_source->read(header.size());
     if (first.empty())
         return false;
     std::copy(first.begin(), first.end(), header.begin());
@@ -73,7 +73,7 @@ std::span<const std::uint8_t> ChunkReader::data(std::size_t maxBytes)
 {
     if (m_remaining == 0 || maxBytes == 0)
         return {};
-    const auto bytes = m_source.read(std::min<std::size_t>(maxBytes, m_remaining));
+    const auto bytes = m_source->read(std::min<std::size_t>(maxBytes, m_remaining));
     if (bytes.empty())
         failTruncated();
     m_remaining -= static_cast<std::uint32_t>(bytes.size());
@@ -105,7 +105,7 @@ bool ChunkReader::finish()
 void ChunkReader::readExact(std::uint8_t* out, std::size_t count)
 {
     while (count > 0) {
-        const auto bytes = m_source.read(count);
+        const auto bytes = m_source->read(count);
         if (bytes.empty())
             failTruncated();
         std::copy(bytes.begin(), bytes.end(), out);
@@ -116,12 +116,12 @@ void ChunkReader::readExact(std::uint8_t* out, std::size_t count)
 
 void ChunkReader::fail(const char* defect, std::vector<std::string> args) const
 {
-    throw ImagingError(m_source.name(), defect, std::move(args));
+    throw ImagingError(m_source->name(), defect, std::move(args));
 }
 
 void ChunkReader::failTruncated() const
 {
-    throw TruncatedPng(m_source.name(), N_("truncated PNG file"));
+    throw TruncatedPng(m_source->name(), N_("truncated PNG file"));
 }
 
 } // namespace vexelto::imaging::detail

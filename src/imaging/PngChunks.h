@@ -64,7 +64,7 @@ public:
 private:
     void readExact(std::uint8_t* out, std::size_t count);
 
-    ByteSource& m_source;
+    ByteSource* m_source; // not a reference: a PngReader starts afresh by assignment
     std::uint32_t m_type = 0;
     std::uint32_t m_length = 0;
     std::uint32_t m_remaining = 0;

@@ -151,6 +151,20 @@ PngReader::PngReader(std::unique_ptr<ByteSource> source)
 
 PngReader::~PngReader() = default;
 
+PngReader& PngReader::operator=(PngReader&&) = default;
+
+void PngReader::rewind()
+{
+    std::unique_ptr<ByteSource> source = std::move(m_source);
+    source->rewind();
+    PngReader again(std::move(source));
+    // Rewritten in place since the first pass: its rows would not fit what
+    // that pass made.
+    if (again.m_width != m_width || again.m_height != m_height || again.m_interlaced != m_interlaced)
+        again.fail(N_("the file changed while it was converted"));
+    *this = std::move(again);
+}
+
 std::uint64_t PngReader::WorkingBytes(std::uint32_t width)
 {
     // This row and the one above it as stored, with their filter-type bytes,

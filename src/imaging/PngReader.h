@@ -70,9 +70,15 @@ public:
     // the last row, once the rest of the file has been checked.
     bool nextRow(DecodedRow& row);
 
+    // Back to the start of the same input for another pass; start() comes
+    // next. Throws ImagingError when the header is no longer the same.
+    void rewind();
+
     [[noreturn]] void fail(const char* defect, std::vector<std::string> args = {}) const;
 
 private:
+    PngReader& operator=(PngReader&&);
+
     struct Pass {
         std::uint32_t firstX, firstY, stepX, stepY, width, height;
         std::size_t rowBytes; // without the filter-type byte
