@@ -171,13 +171,19 @@ const Bitmap& Composited()
     return bitmap;
 }
 
-void BM_AdaptivePalette(benchmark::State& state)
+// The first of the 8-bit passes: colours counted, histogram, samples, table.
+void BM_ColourTable(benchmark::State& state)
 {
+    const Bitmap& bitmap = Composited();
+    const auto pass = [&](const detail::RowVisit& visit) {
+        for (std::uint32_t y = 0; y < bitmap.height; ++y)
+            visit(bitmap.bgr.data() + std::size_t{y} * bitmap.width * 3);
+    };
     for (auto _ : state)
-        benchmark::DoNotOptimize(detail::AdaptivePalette(Composited(), 256));
+        benchmark::DoNotOptimize(detail::MakeColourTable(pass, bitmap.width, bitmap.height, 256));
     SetBytes(state);
 }
-BENCHMARK(BM_AdaptivePalette)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColourTable)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeBmp(benchmark::State& state)
 {

@@ -227,18 +227,63 @@ void StreamPacked(PngReader& reader, const ConvertOptions& options, const BmpLay
     });
 }
 
-// 4 and 8 bits: the palette needs every pixel, so the picture is held whole.
-// The file's buffer too is written in full before it is read: not zeroed first.
+// The headers, masks and colour table: the bytes before the rows.
+void WriteHeaders(const BmpLayout& layout, BmpDestination& destination, const detail::ColourTable* table = nullptr)
+{
+    std::vector<std::uint8_t> headers(std::size_t(layout.pixelOffset));
+    detail::WriteBmpHeaders(headers.data(), layout);
+    if (table)
+        detail::WriteColourTable(headers.data(), layout, *table);
+    destination.resize(layout.fileSize);
+    destination.write(0, headers);
+}
+
+// 4 and 8 bits: the colour table stands before the rows and is made from
+// every pixel, so the picture is gone over twice: once for the table, once
+// to map its rows into the file.
+void WriteIndexed(const detail::PicturePass& pass, Dither dither, const BmpLayout& layout, BmpDestination& destination)
+{
+    const detail::ColourTable table = detail::MakeColourTable(pass, layout.width, layout.height, layout.colours);
+    WriteHeaders(layout, destination, &table);
+    RowBlockWriter writer(layout, destination);
+    detail::MapRows(pass, table, dither, layout, [&](std::uint32_t y) { return writer.row(y); });
+    writer.flush();
+}
+
+detail::PicturePass HeldPicture(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height)
+{
+    return [=](const detail::RowVisit& visit) {
+        const std::size_t stride = std::size_t{width} * 3;
+        for (std::uint32_t y = 0; y < height; ++y)
+            visit(pixels + y * stride);
+    };
+}
+
+// Each pass decodes the file anew, from the same open file. An interlaced
+// file completes its rows only in its last pass: that picture is held.
 void ConvertIndexed(PngReader& reader, const ConvertOptions& options, const BmpLayout& layout,
                     BmpDestination& destination)
 {
-    const auto pixels = DecodeWholePicture(reader, Compositor(options.background));
-    const auto file = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(layout.fileSize));
-    detail::WriteBmpHeaders(file.get(), layout);
-    detail::WriteIndexedImage(detail::BgrImage(reader.width(), reader.height(), pixels.get()), options.dither, file.get(),
-                              layout);
-    destination.resize(layout.fileSize);
-    destination.write(0, std::span(file.get(), std::size_t(layout.fileSize)));
+    const Compositor compositor(options.background);
+    if (reader.interlaced()) {
+        const auto pixels = DecodeWholePicture(reader, compositor);
+        WriteIndexed(HeldPicture(pixels.get(), reader.width(), reader.height()), options.dither, layout, destination);
+        return;
+    }
+    std::vector<std::uint8_t> bgr(std::size_t{reader.width()} * 3);
+    bool decodedBefore = false;
+    const auto decodePass = [&](const detail::RowVisit& visit) {
+        if (decodedBefore)
+            reader.rewind();
+        decodedBefore = true;
+        reader.start();
+        DecodedRow row;
+        while (reader.nextRow(row)) {
+            compositor.compositeRow(reader.rowFormat(), row, reader.width(), bgr.data(), 3);
+            visit(bgr.data());
+        }
+    };
+    WriteIndexed(decodePass, options.dither, layout, destination);
 }
 
 // Where the destination is memory, the file counts against the limit too.
@@ -248,20 +293,16 @@ void Convert(PngReader& reader, const ConvertOptions& options, BmpDestination& d
 {
     const BmpLayout layout = detail::MakeBmpLayout(reader.width(), reader.height(), options);
     CheckBmpFits(reader, layout);
-    const bool indexed = detail::IsIndexed(options.format);
     std::uint64_t peak = ConversionPeakBytes(PngHeader{reader.width(), reader.height(), reader.interlaced()}, options);
-    if (held == FileHeld::InMemory && !indexed)
+    if (held == FileHeld::InMemory)
         peak = SatAdd(peak, layout.fileSize);
     CheckMemory(reader, peak, options);
 
-    if (indexed) {
+    if (detail::IsIndexed(options.format)) {
         ConvertIndexed(reader, options, layout, destination);
         return;
     }
-    destination.resize(layout.fileSize);
-    std::vector<std::uint8_t> headers(std::size_t(layout.pixelOffset));
-    detail::WriteBmpHeaders(headers.data(), layout);
-    destination.write(0, headers);
+    WriteHeaders(layout, destination);
     if (PackedRows::Packs(options.format)) {
         StreamPacked(reader, options, layout, destination);
     } else if (detail::KeepsAlpha(options)) {
@@ -315,19 +356,20 @@ PngHeader ReadPngHeader(const PngFileAt& file)
 std::uint64_t ConversionPeakBytes(const PngHeader& header, const ConvertOptions& options)
 {
     const BmpLayout layout = detail::MakeBmpLayout(header.width, header.height, options);
-    const std::uint64_t reading = PngReader::WorkingBytes(header.width);
+    const std::uint64_t streamed = SatAdd(PngReader::WorkingBytes(header.width), RowBlockWriter::HeldBytes(layout));
+    const std::uint64_t row = SatMul(header.width, 3);
     const std::uint64_t picture = BitmapBytes(header.width, header.height);
-    if (detail::IsIndexed(options.format)) // the whole picture, then the whole file beside it
-        return SatAdd(SatAdd(SatAdd(reading, layout.fileSize), picture),
-                      detail::IndexedWorkingBytes(header.width, layout.bitsPerPixel));
-    const std::uint64_t streamed = SatAdd(reading, RowBlockWriter::HeldBytes(layout));
+    // A row drawn before it is reduced, or the whole picture where the rows
+    // must come whole and in order but an interlaced file completes them
+    // only in its last pass.
+    if (detail::IsIndexed(options.format))
+        return SatAdd(SatAdd(streamed, detail::IndexedWorkingBytes(header.width, layout.bitsPerPixel)),
+                      header.interlaced ? picture : row);
     if (!PackedRows::Packs(options.format))
         return streamed;
-    // A row drawn before it is packed, or the whole picture for error
-    // diffusion over an interlaced file.
     const bool wholePicture = header.interlaced && options.dither == Dither::FloydSteinberg;
     return SatAdd(SatAdd(streamed, PackedRows::WorkingBytes(options.format, options.dither, header.width)),
-                  wholePicture ? picture : SatMul(header.width, 3));
+                  wholePicture ? picture : row);
 }
 
 std::uint64_t ConversionPeakBytes(std::uint32_t width, std::uint32_t height, PixelFormat format)
@@ -385,12 +427,13 @@ std::vector<std::uint8_t> EncodeBmp(const Bitmap& bitmap, const ConvertOptions& 
         throw ImagingError({}, N_("image too large for a BMP file (%1 x %2 pixels)"),
                            {std::to_string(bitmap.width), std::to_string(bitmap.height)});
 
+    if (detail::IsIndexed(options.format)) {
+        MemoryDestination file;
+        WriteIndexed(HeldPicture(bitmap.bgr.data(), bitmap.width, bitmap.height), options.dither, layout, file);
+        return std::move(file.bytes);
+    }
     std::vector<std::uint8_t> file(layout.fileSize);
     detail::WriteBmpHeaders(file.data(), layout);
-    if (detail::IsIndexed(options.format)) {
-        detail::WriteIndexedImage(bitmap, options.dither, file.data(), layout);
-        return file;
-    }
     const std::size_t srcStride = std::size_t{bitmap.width} * 3;
     if (PackedRows::Packs(options.format)) {
         PackedRows packer(options.format, options.dither, bitmap.width);

@@ -69,14 +69,16 @@ struct ConvertOptions {
     Alpha alpha = Alpha::Composite;         // 32 bits only
     bool topDown = false;                   // rows stored top first (a negative height)
     // Largest number of bytes one conversion may hold (decoded rows, for 4
-    // and 8 bits the whole picture and the quantizer's tables); larger
-    // images are refused before decoding. The other kinds hold a few rows.
+    // and 8 bits the quantizer's tables, and the whole picture where rows
+    // must come in order from an interlaced file); larger images are
+    // refused before decoding.
     std::uint64_t memoryLimit = std::uint64_t{2} << 30;
 };
 
 // Where a conversion puts the BMP file it makes. Rows stand at fixed places
-// in a BMP file, so rows of every kind but 4 and 8 bits are written as they
-// are decoded and the picture is never held whole.
+// in a BMP file, so rows are written as they are decoded (at 4 and 8 bits in
+// a second pass, after one for the colour table) and the picture is held
+// whole only where an interlaced file must be diffused row by row.
 class BmpDestination {
 public:
     virtual ~BmpDestination() = default;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace vexelto::imaging::detail {
 
@@ -39,12 +41,16 @@ public:
         ++m_count;
         return static_cast<int>(slot);
     }
-    std::size_t find(std::uint32_t colour) const
+    // The slot of the colour, or -1 when it is not in the table.
+    int find(std::uint32_t colour) const
     {
         std::size_t slot = hash(colour);
-        while (m_keys[slot] != colour)
+        while (m_keys[slot] != colour) {
+            if (m_keys[slot] == kEmpty)
+                return -1;
             slot = (slot + 1) & (kSlots - 1);
-        return slot;
+        }
+        return static_cast<int>(slot);
     }
     std::uint32_t key(std::size_t slot) const { return m_keys[slot]; }
     std::uint8_t value(std::size_t slot) const { return m_values[slot]; }
@@ -377,32 +383,53 @@ struct Worst {
 // The pixels the refinement looks at: all of them up to kMaxSamples, else
 // one from each run of `step`, at a position that varies from run to run so
 // that a pattern repeating with the step is not sampled in one phase only.
-class PixelSamples {
+// Taken as the rows go by.
+class PixelSampler {
 public:
     static constexpr std::size_t kMaxSamples = std::size_t{1} << 16;
 
-    explicit PixelSamples(const BgrImage& bitmap)
-        : m_data(bitmap.pixels)
-        , m_pixels(std::size_t{bitmap.width} * bitmap.height)
+    PixelSampler(std::uint32_t width, std::uint32_t height)
+        : m_width(width)
+        , m_pixels(std::size_t{width} * height)
         , m_step(std::max<std::size_t>(1, (m_pixels + kMaxSamples - 1) / kMaxSamples))
+        , m_next(pick())
     {
-    }
-    template <typename Visit>
-    void forEach(Visit visit) const
-    {
-        std::uint32_t jitter = 0x9E3779B9u;
-        for (std::size_t run = 0; run < m_pixels; run += m_step) {
-            jitter = jitter * 1664525u + 1013904223u;
-            const std::size_t i = std::min(m_pixels - 1, run + (m_step > 1 ? (jitter >> 8) % m_step : 0));
-            const std::uint8_t* px = m_data + i * 3;
-            visit(Rgb{px[2], px[1], px[0]});
-        }
+        m_samples.reserve(std::min(m_pixels, kMaxSamples));
     }
 
+    // The next row from the top.
+    void addRow(const std::uint8_t* bgr)
+    {
+        const std::size_t rowEnd = m_rowStart + m_width;
+        for (; m_next < rowEnd; m_next = pick()) {
+            const std::uint8_t* px = bgr + (m_next - m_rowStart) * 3;
+            m_samples.push_back(Rgb{px[2], px[1], px[0]});
+        }
+        m_rowStart = rowEnd;
+    }
+
+    const std::vector<Rgb>& samples() const { return m_samples; }
+
 private:
-    const std::uint8_t* m_data;
+    // The pixel of the next run; past the end when there is none.
+    std::size_t pick()
+    {
+        if (m_run >= m_pixels)
+            return std::numeric_limits<std::size_t>::max();
+        m_jitter = m_jitter * 1664525u + 1013904223u;
+        const std::size_t i = std::min(m_pixels - 1, m_run + (m_step > 1 ? (m_jitter >> 8) % m_step : 0));
+        m_run += m_step;
+        return i;
+    }
+
+    std::size_t m_width;
     std::size_t m_pixels;
     std::size_t m_step;
+    std::size_t m_run = 0;
+    std::uint32_t m_jitter = 0x9E3779B9u;
+    std::size_t m_next;
+    std::size_t m_rowStart = 0;
+    std::vector<Rgb> m_samples;
 };
 
 // Adds, for the entries with the largest summed error first, the colour
@@ -481,9 +508,8 @@ bool Relocate(std::vector<Rgb>& palette, const std::vector<Sums>& sums, const st
 // entry and round, and entries that serve little move there too; extra
 // rounds run while the table changes so, a few for moves and as many as
 // doubling from one entry to 256 takes for growth.
-void RefineKMeans(std::vector<Rgb>& palette, const BgrImage& bitmap, unsigned maxColours, int rounds)
+void RefineKMeans(std::vector<Rgb>& palette, const std::vector<Rgb>& samples, unsigned maxColours, int rounds)
 {
-    const PixelSamples samples(bitmap);
     constexpr int kMoveRounds = 2;
     constexpr int kGrowthRounds = 8;
     for (int round = 0; round < rounds + kGrowthRounds; ++round) {
@@ -491,7 +517,7 @@ void RefineKMeans(std::vector<Rgb>& palette, const BgrImage& bitmap, unsigned ma
         std::vector<Sums> sums(palette.size());
         std::vector<double> error(palette.size());
         std::vector<Worst> worst(palette.size());
-        samples.forEach([&](Rgb c) {
+        for (const Rgb c : samples) {
             const auto idx = nearest.find(c.r, c.g, c.b);
             Sums& s = sums[idx];
             s.r += c.r;
@@ -503,7 +529,7 @@ void RefineKMeans(std::vector<Rgb>& palette, const BgrImage& bitmap, unsigned ma
             error[idx] += distance;
             if (distance > worst[idx].distance)
                 worst[idx] = {distance, c};
-        });
+        }
         for (std::size_t i = 0; i < palette.size(); ++i) {
             const Sums& s = sums[i];
             if (s.w == 0)
@@ -519,71 +545,70 @@ void RefineKMeans(std::vector<Rgb>& palette, const BgrImage& bitmap, unsigned ma
     }
 }
 
-void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const std::vector<Rgb>& palette)
-{
-    std::uint8_t* table = file + layout.colourTableOffset();
-    std::memset(table, 0, std::size_t{layout.colours} * 4);
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        table[i * 4 + 0] = palette[i].b;
-        table[i * 4 + 1] = palette[i].g;
-        table[i * 4 + 2] = palette[i].r;
-    }
-}
-
-// Where a row's indices go: straight into the file at 8 bits; at 4 bits
-// into a row of their own, packed two to a byte (the left one in the high
-// half) when the row is done.
-class IndexRows {
+// Maps row y of the picture to indices, one byte a pixel. up and down are
+// the rows around it, the row itself at the top and the bottom edge.
+class RowMapper {
 public:
-    IndexRows(std::uint8_t* file, const BmpLayout& layout)
-        : m_file(file), m_layout(layout), m_indices(layout.bitsPerPixel == 4 ? layout.width : 0)
+    virtual ~RowMapper() = default;
+    virtual void map(std::uint32_t y, const std::uint8_t* up, const std::uint8_t* row, const std::uint8_t* down,
+                     std::uint8_t* indices) = 0;
+};
+
+// Every pixel to the entry of its own colour.
+class ExactMapper final : public RowMapper {
+public:
+    ExactMapper(const std::vector<Rgb>& colours, std::uint32_t width)
+        : m_colours(colours), m_width(width)
     {
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const int slot = m_table.insert(Pack(colours[i].r, colours[i].g, colours[i].b));
+            m_table.setValue(static_cast<std::size_t>(slot), static_cast<std::uint8_t>(i));
+        }
     }
-    std::uint8_t* begin(std::uint32_t y) { return m_indices.empty() ? m_file + m_layout.rowOffset(y) : m_indices.data(); }
-    void end(std::uint32_t y)
+
+    void map(std::uint32_t, const std::uint8_t*, const std::uint8_t* row, const std::uint8_t*,
+             std::uint8_t* indices) override
     {
-        if (m_indices.empty())
-            return;
-        std::uint8_t* row = m_file + m_layout.rowOffset(y);
-        for (std::size_t x = 0; x < m_indices.size(); x += 2)
-            row[x / 2] = static_cast<std::uint8_t>(m_indices[x] << 4 | (x + 1 < m_indices.size() ? m_indices[x + 1] : 0));
+        const std::uint8_t* px = row;
+        for (std::uint32_t x = 0; x < m_width; ++x, px += 3) {
+            const int slot = m_table.find(Pack(px[2], px[1], px[0]));
+            indices[x] = slot >= 0 ? m_table.value(std::size_t(slot)) : stranger(px);
+        }
     }
 
 private:
-    std::uint8_t* m_file;
-    const BmpLayout& m_layout;
-    std::vector<std::uint8_t> m_indices;
+    // A colour the first pass did not see: the file was rewritten in
+    // between. Its nearest entry, rather than no answer at all.
+    std::uint8_t stranger(const std::uint8_t* px)
+    {
+        if (!m_nearest)
+            m_nearest.emplace(m_colours);
+        return m_nearest->find(px[2], px[1], px[0]);
+    }
+
+    const std::vector<Rgb>& m_colours;
+    std::uint32_t m_width;
+    SmallColourTable m_table;
+    std::optional<NearestColour> m_nearest;
 };
 
-void MapExact(const BgrImage& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
-{
-    SmallColourTable table;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        const int slot = table.insert(Pack(palette[i].r, palette[i].g, palette[i].b));
-        table.setValue(static_cast<std::size_t>(slot), static_cast<std::uint8_t>(i));
-    }
-    IndexRows rows(file, layout);
-    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
-        const std::uint8_t* src = bitmap.pixels + std::size_t{y} * bitmap.width * 3;
-        std::uint8_t* dst = rows.begin(y);
-        for (std::uint32_t x = 0; x < bitmap.width; ++x, src += 3)
-            dst[x] = table.value(table.find(Pack(src[2], src[1], src[0])));
-        rows.end(y);
-    }
-}
+// Every pixel to its nearest entry.
+class NearestMapper final : public RowMapper {
+public:
+    NearestMapper(const std::vector<Rgb>& colours, std::uint32_t width) : m_nearest(colours), m_width(width) {}
 
-void MapNearest(const BgrImage& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
-{
-    NearestColour nearest(palette);
-    IndexRows rows(file, layout);
-    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
-        const std::uint8_t* src = bitmap.pixels + std::size_t{y} * bitmap.width * 3;
-        std::uint8_t* dst = rows.begin(y);
-        for (std::uint32_t x = 0; x < bitmap.width; ++x, src += 3)
-            dst[x] = nearest.find(src[2], src[1], src[0]);
-        rows.end(y);
+    void map(std::uint32_t, const std::uint8_t*, const std::uint8_t* row, const std::uint8_t*,
+             std::uint8_t* indices) override
+    {
+        const std::uint8_t* px = row;
+        for (std::uint32_t x = 0; x < m_width; ++x, px += 3)
+            indices[x] = m_nearest.find(px[2], px[1], px[0]);
     }
-}
+
+private:
+    NearestColour m_nearest;
+    std::uint32_t m_width;
+};
 
 // std::clamp's branches cost more than these two min/max instructions.
 inline float Within(float v, float low, float high)
@@ -602,7 +627,7 @@ inline float Within(float v, float low, float high)
 // the steps between them are too wide for that: noise and edges no longer
 // hide the bands, so there every pixel takes in its whole error and nothing
 // is clamped (a flat area near an entry still stays clean).
-class LimitedDiffusion {
+class LimitedDiffusion final : public RowMapper {
 public:
     // Busyness (see below) from which a pixel counts as wholly busy; a busy
     // pixel takes in busyShare of its error and passes on carryBusy of its
@@ -626,35 +651,37 @@ public:
     static constexpr Limits kFor256{0.2f, 0.5f, 24, 24};
     static constexpr Limits kFor16{1.0f, kCarrySmooth, 255, 1e9f};
 
-    LimitedDiffusion(const BgrImage& bitmap, const std::vector<Rgb>& palette, const Limits& limits)
+    LimitedDiffusion(const std::vector<Rgb>& palette, std::uint32_t width, const Limits& limits)
         : m_limits(limits)
-        , m_bitmap(bitmap)
+        , m_width(width)
         , m_palette(palette)
         , m_nearest(palette)
-        , m_current((std::size_t{bitmap.width} + 2) * 3)
+        , m_current((std::size_t{width} + 2) * 3)
         , m_next(m_current.size())
-        , m_laplacian(std::size_t{bitmap.width} * 3)
-        , m_busy(bitmap.width)
+        , m_laplacian(std::size_t{width} * 3)
+        , m_busy(width)
     {
     }
 
-    // Bytes held besides the bitmap, the palette and the search structure.
+    // Bytes held besides the rows, the palette and the search structure.
     static std::uint64_t rowBytes(std::uint32_t width)
     {
         return (std::uint64_t{width} + 2) * 3 * sizeof(float) * 2
                + std::uint64_t{width} * (3 * sizeof(std::uint16_t) + sizeof(float));
     }
 
-    // Rows alternate direction (serpentine), so errors do not drift one way.
-    void mapRow(std::uint32_t y, std::uint8_t* dst)
+    // Rows come in order from the top and alternate direction
+    // (serpentine), so errors do not drift one way.
+    void map(std::uint32_t y, const std::uint8_t* up, const std::uint8_t* row, const std::uint8_t* down,
+             std::uint8_t* indices) override
     {
         std::fill(m_next.begin(), m_next.end(), 0.0f);
-        measureBusyness(y);
-        const std::size_t w = m_bitmap.width;
+        measureBusyness(up, row, down);
+        const std::size_t w = m_width;
         const bool forward = (y & 1) == 0;
         for (std::size_t i = 0; i < w; ++i) {
             const std::size_t x = forward ? i : w - 1 - i;
-            dst[x] = mapPixel(x, y, forward ? 1 : -1);
+            indices[x] = mapPixel(row + x * 3, x, forward ? 1 : -1);
         }
         m_current.swap(m_next);
     }
@@ -663,12 +690,9 @@ private:
     // Each pixel's busyness: the summed absolute Laplacian of its three
     // channels, near zero on flat areas and smooth gradients, large on
     // noise, texture and edges. Edge pixels stand in for missing neighbours.
-    void measureBusyness(std::uint32_t y)
+    void measureBusyness(const std::uint8_t* up, const std::uint8_t* p, const std::uint8_t* down)
     {
-        const std::size_t w = m_bitmap.width, bytes = w * 3;
-        const std::uint8_t* p = m_bitmap.pixels + std::size_t{y} * bytes;
-        const std::uint8_t* up = y > 0 ? p - bytes : p;
-        const std::uint8_t* down = y + 1 < m_bitmap.height ? p + bytes : p;
+        const std::size_t w = m_width, bytes = w * 3;
         std::uint16_t* lap = m_laplacian.data();
         auto at = [&](std::size_t i, int left, int right) {
             lap[i] = static_cast<std::uint16_t>(std::abs(4 * p[i] - left - right - up[i] - down[i]));
@@ -697,9 +721,8 @@ private:
         return (std::sqrt(distance2) - kExact) / kExactRamp;
     }
 
-    std::uint8_t mapPixel(std::size_t x, std::uint32_t y, std::ptrdiff_t dir)
+    std::uint8_t mapPixel(const std::uint8_t* px, std::size_t x, std::ptrdiff_t dir)
     {
-        const std::uint8_t* px = m_bitmap.pixels + (std::size_t{y} * m_bitmap.width + x) * 3;
         float* error = m_current.data() + (x + 1) * 3;
         const float busy = m_busy[x];
         // Speckles would not show where the picture is wholly busy: there the
@@ -739,7 +762,7 @@ private:
     }
 
     const Limits m_limits;
-    const BgrImage m_bitmap;
+    const std::uint32_t m_width;
     const std::vector<Rgb>& m_palette;
     NearestColour m_nearest;
     std::vector<float> m_current, m_next; // errors of this row and the next, one pixel of margin each side
@@ -747,59 +770,75 @@ private:
     std::vector<float> m_busy;              // per pixel of the row, 0 (smooth) to 1 (busy)
 };
 
-void MapDithered(const BgrImage& bitmap, const std::vector<Rgb>& palette, std::uint8_t* file, const BmpLayout& layout)
+void AddToHistogram(Moments& m, Rgb c, std::int64_t pixels)
 {
-    LimitedDiffusion diffusion(bitmap, palette,
-                               layout.colours > 16 ? LimitedDiffusion::kFor256 : LimitedDiffusion::kFor16);
-    IndexRows rows(file, layout);
-    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
-        diffusion.mapRow(y, rows.begin(y));
-        rows.end(y);
-    }
+    const std::size_t cell = Cell((c.r >> 3) + 1, (c.g >> 3) + 1, (c.b >> 3) + 1);
+    m.w[cell] += pixels;
+    m.r[cell] += c.r * pixels;
+    m.g[cell] += c.g * pixels;
+    m.b[cell] += c.b * pixels;
+    // Whole numbers below 2^53 whatever the picture (at most 2^32 pixels
+    // fit a BMP file): the sum is exact, in any order.
+    m.sq[cell] += double(c.r * c.r + c.g * c.g + c.b * c.b) * double(pixels);
 }
 
-} // namespace
-
-bool CollectExactPalette(const BgrImage& bitmap, std::vector<Rgb>& palette)
-{
-    SmallColourTable table;
-    const std::uint8_t* px = bitmap.pixels;
-    const std::size_t pixels = std::size_t{bitmap.width} * bitmap.height;
-    std::uint32_t previous = std::numeric_limits<std::uint32_t>::max();
-    for (std::size_t i = 0; i < pixels; ++i, px += 3) {
-        const std::uint32_t colour = Pack(px[2], px[1], px[0]);
-        if (colour == previous)
-            continue;
-        previous = colour;
-        if (table.insert(colour) < 0)
-            return false;
+// The picture's own colours and the pixels of each, while there are at
+// most 256 of them.
+class ColourCounts {
+public:
+    // Counts the first count pixels of bgr; returns how many it counted,
+    // fewer when a 257th colour comes.
+    std::size_t add(const std::uint8_t* bgr, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i, bgr += 3) {
+            const std::uint32_t colour = Pack(bgr[2], bgr[1], bgr[0]);
+            if (colour != m_previous) { // one lookup for a run of one colour
+                const int slot = m_table.insert(colour);
+                if (slot < 0)
+                    return i;
+                m_previous = colour;
+                m_slot = std::size_t(slot);
+            }
+            ++m_counts[m_slot];
+        }
+        return count;
     }
-    std::vector<std::uint32_t> colours;
-    for (std::size_t slot = 0; slot < SmallColourTable::kSlots; ++slot)
-        if (table.key(slot) != SmallColourTable::kEmpty)
-            colours.push_back(table.key(slot));
-    std::sort(colours.begin(), colours.end());
-    palette.clear();
-    for (std::uint32_t c : colours)
-        palette.push_back({static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                           static_cast<std::uint8_t>(c)});
-    return true;
-}
 
-std::vector<Rgb> AdaptivePalette(const BgrImage& bitmap, unsigned maxColours)
-{
-    Moments m;
-    const std::uint8_t* px = bitmap.pixels;
-    const std::size_t pixels = std::size_t{bitmap.width} * bitmap.height;
-    for (std::size_t i = 0; i < pixels; ++i, px += 3) {
-        const int r = px[2], g = px[1], b = px[0];
-        const std::size_t cell = Cell((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
-        m.w[cell] += 1;
-        m.r[cell] += r;
-        m.g[cell] += g;
-        m.b[cell] += b;
-        m.sq[cell] += r * r + g * g + b * b;
+    // Sorted.
+    std::vector<Rgb> colours() const
+    {
+        std::vector<std::uint32_t> packed;
+        for (std::size_t slot = 0; slot < SmallColourTable::kSlots; ++slot)
+            if (m_table.key(slot) != SmallColourTable::kEmpty)
+                packed.push_back(m_table.key(slot));
+        std::sort(packed.begin(), packed.end());
+        std::vector<Rgb> colours;
+        for (std::uint32_t c : packed)
+            colours.push_back(Unpack(c));
+        return colours;
     }
+
+    void addTo(Moments& m) const
+    {
+        for (std::size_t slot = 0; slot < SmallColourTable::kSlots; ++slot)
+            if (m_table.key(slot) != SmallColourTable::kEmpty)
+                AddToHistogram(m, Unpack(m_table.key(slot)), std::int64_t(m_counts[slot]));
+    }
+
+private:
+    static Rgb Unpack(std::uint32_t c)
+    {
+        return {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+    }
+
+    SmallColourTable m_table;
+    std::array<std::uint64_t, SmallColourTable::kSlots> m_counts{};
+    std::uint32_t m_previous = SmallColourTable::kEmpty; // never a packed colour
+    std::size_t m_slot = 0;
+};
+
+std::vector<Rgb> AdaptivePalette(Moments& m, const std::vector<Rgb>& samples, unsigned maxColours)
+{
     Accumulate(m.w);
     Accumulate(m.r);
     Accumulate(m.g);
@@ -839,54 +878,107 @@ std::vector<Rgb> AdaptivePalette(const BgrImage& bitmap, unsigned maxColours)
                            static_cast<std::uint8_t>((Volume(boxes[k], m.g) + w / 2) / w),
                            static_cast<std::uint8_t>((Volume(boxes[k], m.b) + w / 2) / w)});
     }
-    RefineKMeans(palette, bitmap, maxColours, 3);
+    RefineKMeans(palette, samples, maxColours, 3);
     return palette;
 }
 
-namespace {
-
-void ZeroRowPadding(const BgrImage& bitmap, std::uint8_t* file, const BmpLayout& layout)
+std::unique_ptr<RowMapper> MakeMapper(const ColourTable& table, Dither dither, const BmpLayout& layout)
 {
-    const std::size_t used = (std::size_t{bitmap.width} * layout.bitsPerPixel + 7) / 8;
-    const std::size_t padding = std::size_t(layout.stride) - used;
-    if (padding == 0)
-        return;
-    for (std::uint32_t y = 0; y < bitmap.height; ++y)
-        std::memset(file + layout.rowOffset(y) + used, 0, padding);
+    if (table.exact)
+        return std::make_unique<ExactMapper>(table.colours, layout.width);
+    if (dither == Dither::None)
+        return std::make_unique<NearestMapper>(table.colours, layout.width);
+    return std::make_unique<LimitedDiffusion>(table.colours, layout.width,
+                                              layout.colours > 16 ? LimitedDiffusion::kFor256
+                                                                  : LimitedDiffusion::kFor16);
 }
 
-void WriteIndices(const BgrImage& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout)
+// Two indices to a byte, the left one in the high half.
+void PackNibbles(const std::uint8_t* indices, std::uint32_t width, std::uint8_t* row)
 {
-    std::vector<Rgb> palette;
-    if (CollectExactPalette(bitmap, palette) && palette.size() <= layout.colours) {
-        WriteColourTable(file, layout, palette);
-        MapExact(bitmap, palette, file, layout);
-        return;
-    }
-    palette = AdaptivePalette(bitmap, layout.colours);
-    WriteColourTable(file, layout, palette);
-    if (dither == Dither::None)
-        MapNearest(bitmap, palette, file, layout);
-    else
-        MapDithered(bitmap, palette, file, layout);
+    for (std::size_t x = 0; x < width; x += 2)
+        row[x / 2] = static_cast<std::uint8_t>(indices[x] << 4 | (x + 1 < width ? indices[x + 1] : 0));
 }
 
 } // namespace
 
-void WriteIndexedImage(const BgrImage& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout)
+ColourTable MakeColourTable(const PicturePass& pass, std::uint32_t width, std::uint32_t height, unsigned maxColours)
 {
-    WriteIndices(bitmap, dither, file, layout);
-    ZeroRowPadding(bitmap, file, layout);
+    // The histogram is made only once the picture has more colours than
+    // the counts hold, from the counts first.
+    ColourCounts counts;
+    std::unique_ptr<Moments> histogram;
+    auto startHistogram = [&] {
+        histogram = std::make_unique<Moments>();
+        counts.addTo(*histogram);
+    };
+    PixelSampler sampler(width, height);
+    pass([&](const std::uint8_t* bgr) {
+        const std::size_t counted = histogram ? 0 : counts.add(bgr, width);
+        if (counted < width && !histogram)
+            startHistogram();
+        for (std::size_t x = counted; x < width; ++x)
+            AddToHistogram(*histogram, Rgb{bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]}, 1);
+        sampler.addRow(bgr);
+    });
+    if (!histogram) {
+        std::vector<Rgb> own = counts.colours();
+        if (own.size() <= maxColours)
+            return {std::move(own), true};
+        startHistogram();
+    }
+    return {AdaptivePalette(*histogram, sampler.samples(), maxColours), false};
+}
+
+void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourTable& table)
+{
+    std::uint8_t* entries = file + layout.colourTableOffset();
+    std::memset(entries, 0, std::size_t{layout.colours} * 4);
+    for (std::size_t i = 0; i < table.colours.size(); ++i) {
+        entries[i * 4 + 0] = table.colours[i].b;
+        entries[i * 4 + 1] = table.colours[i].g;
+        entries[i * 4 + 2] = table.colours[i].r;
+    }
+}
+
+void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, const BmpLayout& layout,
+             const StoredRow& storedRow)
+{
+    const std::unique_ptr<RowMapper> mapper = MakeMapper(table, dither, layout);
+    // The last three rows given, row y at y % 3: diffusion looks at the rows
+    // around a pixel, so a row is mapped once the one below it has come.
+    const std::size_t rowBytes = std::size_t{layout.width} * 3;
+    std::vector<std::uint8_t> window(3 * rowBytes);
+    auto rowAt = [&](std::uint32_t y) { return window.data() + (y % 3) * rowBytes; };
+    std::vector<std::uint8_t> nibbles(layout.bitsPerPixel == 4 ? layout.width : 0);
+    auto mapRow = [&](std::uint32_t y) {
+        const std::uint8_t* row = rowAt(y);
+        std::uint8_t* indices = nibbles.empty() ? storedRow(y) : nibbles.data();
+        mapper->map(y, y > 0 ? rowAt(y - 1) : row, row, y + 1 < layout.height ? rowAt(y + 1) : row, indices);
+        if (!nibbles.empty())
+            PackNibbles(indices, layout.width, storedRow(y));
+    };
+    std::uint32_t given = 0;
+    pass([&](const std::uint8_t* bgr) {
+        std::memcpy(rowAt(given), bgr, rowBytes);
+        if (given > 0)
+            mapRow(given - 1);
+        ++given;
+    });
+    if (given > 0)
+        mapRow(given - 1);
 }
 
 std::uint64_t IndexedWorkingBytes(std::uint32_t width, std::uint16_t bitsPerPixel)
 {
+    // The first pass: the histogram, the counts and the samples.
     constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
-    // Cell index plus, at worst, every palette entry listed for every cell.
-    constexpr std::uint64_t kNearestCache = NearestColour::kWorstCaseBytes;
-    const std::uint64_t indexRow = bitsPerPixel == 4 ? width : 0;
-    return kHistogram + kNearestCache + LimitedDiffusion::rowBytes(width) + indexRow;
+    constexpr std::uint64_t kFirstPass = kHistogram + sizeof(ColourCounts) + PixelSampler::kMaxSamples * sizeof(Rgb);
+    // The second: three rows, the diffusion's rows, the 4-bit row of
+    // indices; both: at worst every entry listed for every cell of the search.
+    const std::uint64_t secondPass = 3 * std::uint64_t{width} * 3 + LimitedDiffusion::rowBytes(width)
+                                     + (bitsPerPixel == 4 ? width : 0);
+    return kFirstPass + secondPass + NearestColour::kWorstCaseBytes;
 }
 
 } // namespace vexelto::imaging::detail
-

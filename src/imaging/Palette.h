@@ -1,46 +1,56 @@
 #pragma once
 
-// Reduction of a composited bitmap to 8 or 4 bits per pixel. Internal.
+// Reduction of a composited picture to 8 or 4 bits per pixel, in two passes
+// over its rows, so that the picture need not be held: the first learns its
+// colours and makes the colour table, the second maps each row onto it.
+// Internal.
 
 #include "imaging/BmpFormat.h"
 #include "imaging/Imaging.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vexelto::imaging::detail {
-
-// A composited picture as the reduction reads it: top-down rows of B, G, R
-// bytes, width * 3 bytes each.
-struct BgrImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    const std::uint8_t* pixels = nullptr;
-
-    BgrImage(std::uint32_t w, std::uint32_t h, const std::uint8_t* p) : width(w), height(h), pixels(p) {}
-    BgrImage(const Bitmap& bitmap) : width(bitmap.width), height(bitmap.height), pixels(bitmap.bgr.data()) {}
-};
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// The image's own colours, sorted, when there are at most 256 of them.
-bool CollectExactPalette(const BgrImage& bitmap, std::vector<Rgb>& palette);
+// One pass over a composited picture: calls visit once for every row, top
+// to bottom, with the row's B, G, R bytes (width * 3 of them).
+using RowVisit = std::function<void(const std::uint8_t* bgr)>;
+using PicturePass = std::function<void(const RowVisit& visit)>;
 
-// An adaptive palette of at most maxColours entries: Wu's variance-minimising
-// box cuts on a coarse histogram, then a few k-means rounds over the pixels.
-std::vector<Rgb> AdaptivePalette(const BgrImage& bitmap, unsigned maxColours);
+// Where the stored row y of the file is (8 or 4 bits a pixel, padding
+// included); asked for rows in order from the top.
+using StoredRow = std::function<std::uint8_t*(std::uint32_t y)>;
 
-// Writes the colour table and the rows of indices (8 or 4 bits, padding
-// zeroed) into a BMP file buffer laid out by layout: exact colours when the
-// image has no more than the table holds (256 or 16), else an adaptive
-// palette of that many, optionally with serpentine error diffusion
-// (Floyd–Steinberg weights) that is held back in flat and busy areas.
-void WriteIndexedImage(const BgrImage& bitmap, Dither dither, std::uint8_t* file, const BmpLayout& layout);
+struct ColourTable {
+    std::vector<Rgb> colours;
+    bool exact = false; // the picture's own colours, every pixel one of them
+};
 
-// Bytes the reduction holds besides the bitmap and the BMP file.
+// One pass: the picture's own colours, sorted, when it has no more than
+// maxColours (256 or 16); else an adaptive table of that many (Wu's
+// variance-minimising box cuts on a coarse histogram, then a few k-means
+// rounds over an even sample of the pixels).
+ColourTable MakeColourTable(const PicturePass& pass, std::uint32_t width, std::uint32_t height, unsigned maxColours);
+
+// Writes the table into a BMP file buffer laid out by layout.
+void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourTable& table);
+
+// One pass: stores every row as indices into the table: exact colours as
+// they are; else the nearest entry, optionally with serpentine error
+// diffusion (Floyd–Steinberg weights) that is held back in flat and busy
+// areas. The padding of the stored rows is left as it is.
+void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, const BmpLayout& layout,
+             const StoredRow& storedRow);
+
+// Bytes the two passes hold at most, besides the rows they are given and
+// the file.
 std::uint64_t IndexedWorkingBytes(std::uint32_t width, std::uint16_t bitsPerPixel);
 
 } // namespace vexelto::imaging::detail

@@ -226,14 +226,24 @@ TEST(BmpKinds, StreamedFilesEqualTheWholePictureEncoded)
     interlaced.interlaced = true;
     interlaced.width = 301;
     interlaced.height = 67;
-    // Blocks of 1 MiB: two of 16-bit rows, three of 32-bit ones.
-    const std::string pictures[] = {WritePng(dir, "tall.png", MakeRgbaPng(300, 1800, Gradient(300, 1800))),
-                                    WritePng(dir, "adam7.png", MakePng(interlaced))};
+    PngKind fewColours;
+    fewColours.colorType = 3;
+    fewColours.width = 131;
+    fewColours.height = 71;
+    // Blocks of 1 MiB: two of 16-bit rows, three of 32-bit ones. 4 and 8
+    // bits go over the file twice, or hold the interlaced picture; the
+    // palette picture keeps its own colours at 8 bits. They write their rows
+    // through the same blocks as the other kinds, so they are spared the
+    // tall picture and top-down rows, which only add minutes of quantizing
+    // under the sanitizers.
+    const std::string tall = WritePng(dir, "tall.png", MakeRgbaPng(300, 1800, Gradient(300, 1800)));
+    const std::string pictures[] = {tall, WritePng(dir, "adam7.png", MakePng(interlaced)),
+                                    WritePng(dir, "palette.png", MakePng(fewColours))};
     for (const std::string& path : pictures)
         for (bool topDown : {false, true})
             for (const BmpKind& kind : AllBmpKinds(topDown)) {
-                // 4 and 8 bits hold the picture anyway; alpha kept has no composited form.
-                if (kind.format == PixelFormat::pf4bit || kind.format == PixelFormat::pf8bit || kind.alpha == Alpha::Keep)
+                const bool indexed = kind.format == PixelFormat::pf4bit || kind.format == PixelFormat::pf8bit;
+                if (kind.alpha == Alpha::Keep || (indexed && (path == tall || topDown))) // no composited form; see above
                     continue;
                 const ConvertOptions options = kind.options(kBackground);
                 EXPECT_TRUE(ConvertPngToBmp(path, options) == EncodeBmp(DecodeComposited(path, options), options))

@@ -458,6 +458,76 @@ TEST(EightBit, SameBytesWhetherConvertedAloneOrOnFourThreads)
             << "thread " << k / images.size() << ", image " << k % images.size();
 }
 
+namespace {
+
+// A file in memory whose PNG is rewritten in place when its size is set:
+// the size is known once the colour table is made, between the pass that
+// makes it and the pass that maps the rows.
+class RewritingOnResize final : public BmpDestination {
+public:
+    RewritingOnResize(std::string png, std::vector<std::uint8_t> rewritten)
+        : m_png(std::move(png)), m_rewritten(std::move(rewritten))
+    {
+    }
+    void resize(std::uint64_t size) override
+    {
+        WriteBytes(m_png, m_rewritten);
+        bytes.resize(std::size_t(size));
+    }
+    void write(std::uint64_t offset, std::span<const std::uint8_t> data) override
+    {
+        std::copy(data.begin(), data.end(), bytes.begin() + std::ptrdiff_t(offset));
+    }
+    void read(std::uint64_t offset, std::span<std::uint8_t> data) override
+    {
+        std::copy_n(bytes.begin() + std::ptrdiff_t(offset), data.size(), data.begin());
+    }
+    std::vector<std::uint8_t> bytes;
+
+private:
+    std::string m_png;
+    std::vector<std::uint8_t> m_rewritten;
+};
+
+} // namespace
+
+// A PNG rewritten while it is converted: colours the first pass never saw
+// get their nearest entry of the exact table (a lookup that found nothing
+// once searched forever), and a picture of another size is refused.
+TEST(EightBit, AFileRewrittenBetweenThePassesIsMappedOrRefused)
+{
+    TempDir dir;
+    constexpr std::uint32_t kWidth = 16, kHeight = 8;
+    std::vector<std::uint8_t> twoColours, otherColours;
+    for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
+        const bool left = i % kWidth < kWidth / 2;
+        twoColours.insert(twoColours.end(), {std::uint8_t(left ? 200 : 0), 0, std::uint8_t(left ? 0 : 200), 255});
+        otherColours.insert(otherColours.end(), {std::uint8_t(left ? 190 : 20), 10, std::uint8_t(left ? 30 : 180), 255});
+    }
+    const std::string path = WritePng(dir, "r.png", MakeRgbaPng(kWidth, kHeight, twoColours));
+    ConvertOptions options;
+    options.format = PixelFormat::pf8bit;
+
+    RewritingOnResize sameSize(path, MakeRgbaPng(kWidth, kHeight, otherColours));
+    ConvertPngFile(path, options, sameSize);
+    const Bitmap mapped = ExpandIndexed(sameSize.bytes);
+    for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
+        const bool left = i % kWidth < kWidth / 2;
+        const std::uint8_t* bgr = mapped.bgr.data() + std::size_t{i} * 3;
+        EXPECT_EQ(std::vector<int>(bgr, bgr + 3), (left ? std::vector<int>{0, 0, 200} : std::vector<int>{200, 0, 0}))
+            << "pixel " << i;
+    }
+
+    WriteBytes(path, MakeRgbaPng(kWidth, kHeight, twoColours));
+    RewritingOnResize taller(path, MakeRgbaPng(kWidth, kHeight * 2, Gradient(kWidth, kHeight * 2)));
+    try {
+        ConvertPngFile(path, options, taller);
+        ADD_FAILURE() << "a picture of another size was mapped";
+    } catch (const ImagingError& e) {
+        EXPECT_EQ(std::string(e.what()), path + ": the file changed while it was converted");
+    }
+}
+
 // ---- Damaged and hostile files ----
 
 namespace {
@@ -717,9 +787,9 @@ public:
 };
 
 // The budget says what a conversion holds: with the file written as it is
-// made, every kind but 4 and 8 bits holds a few rows whatever the height;
-// 4 and 8 bits and a file built in memory hold the picture, and so does
-// error diffusion over an interlaced file.
+// made, every kind holds a few rows whatever the height (4 and 8 bits also
+// the quantizer's tables); a file built in memory holds the file, and an
+// interlaced file whose rows must come in order holds the picture.
 TEST(MemoryBudget, PeakBytesDecideWhatFits)
 {
     TempDir dir;
@@ -734,32 +804,40 @@ TEST(MemoryBudget, PeakBytesDecideWhatFits)
             for (const BmpKind& kind : AllBmpKinds(topDown)) {
                 SCOPED_TRACE(kind.name + (header.interlaced ? ", interlaced" : ""));
                 ConvertOptions options = kind.options(0x808080);
-                const bool indexed = kind.format == PixelFormat::pf4bit || kind.format == PixelFormat::pf8bit;
                 options.memoryLimit = ConversionPeakBytes(header, options);
                 SizeOnly file;
                 ConvertPngFile(path, options, file);
                 EXPECT_GT(file.size, 0u);
                 options.memoryLimit -= 1;
                 EXPECT_THROW(ConvertPngFile(path, options, file), ImagingError);
-                options.memoryLimit = ConversionPeakBytes(header, options) + (indexed ? 0 : file.size);
+                options.memoryLimit = ConversionPeakBytes(header, options) + file.size;
                 EXPECT_EQ(ConvertPngToBmp(path, options).size(), file.size);
                 options.memoryLimit -= 1;
                 EXPECT_THROW(ConvertPngToBmp(path, options), ImagingError);
             }
     }
+    // The quantizer's tables: a few MiB more at 4 and 8 bits.
     EXPECT_GT(ConversionPeakBytes(1000, 1000, PixelFormat::pf8bit),
-              ConversionPeakBytes(1000, 1000, PixelFormat::pf24bit));
-    for (const PixelFormat format : {PixelFormat::pf1bit, PixelFormat::pf16bit, PixelFormat::pf24bit}) {
+              ConversionPeakBytes(1000, 1000, PixelFormat::pf24bit) + (std::uint64_t{1} << 20));
+    for (const PixelFormat format : {PixelFormat::pf1bit, PixelFormat::pf4bit, PixelFormat::pf8bit,
+                                     PixelFormat::pf16bit, PixelFormat::pf24bit}) {
+        const bool indexed = format == PixelFormat::pf4bit || format == PixelFormat::pf8bit;
         EXPECT_EQ(ConversionPeakBytes(1000, 100000, format), ConversionPeakBytes(1000, 1000000, format));
-        EXPECT_LT(ConversionPeakBytes(20000, 20000, format), std::uint64_t{4} << 20);
+        EXPECT_LT(ConversionPeakBytes(20000, 20000, format), std::uint64_t(indexed ? 16 : 4) << 20);
+        // An interlaced file completes its rows only in its last pass: its
+        // picture is held where rows must come whole and in order, for error
+        // diffusion and for the two passes of 4 and 8 bits.
+        ConvertOptions options;
+        options.format = format;
+        for (const Dither dither : {Dither::FloydSteinberg, Dither::None}) {
+            options.dither = dither;
+            const bool held = format != PixelFormat::pf24bit && (indexed || dither == Dither::FloydSteinberg);
+            EXPECT_EQ(ConversionPeakBytes(PngHeader{1000, 1000, true}, options)
+                          > ConversionPeakBytes(PngHeader{1000, 1000, false}, options) + 2990000,
+                      held);
+        }
     }
-    EXPECT_GT(ConversionPeakBytes(1000, 1000, PixelFormat::pf4bit), std::uint64_t{3000000});
-    ConvertOptions diffused;
-    diffused.format = PixelFormat::pf16bit;
-    EXPECT_GT(ConversionPeakBytes(PngHeader{1000, 1000, true}, diffused),
-              ConversionPeakBytes(PngHeader{1000, 1000, false}, diffused) + 2990000);
-    diffused.dither = Dither::None;
-    EXPECT_EQ(ConversionPeakBytes(PngHeader{1000, 1000, true}, diffused),
-              ConversionPeakBytes(PngHeader{1000, 1000, false}, diffused));
-    EXPECT_EQ(ConversionPeakBytes(0xFFFFFFFFu, 0xFFFFFFFFu, PixelFormat::pf8bit), ~std::uint64_t{0});
+    ConvertOptions eightBit;
+    eightBit.format = PixelFormat::pf8bit;
+    EXPECT_EQ(ConversionPeakBytes(PngHeader{0xFFFFFFFFu, 0xFFFFFFFFu, true}, eightBit), ~std::uint64_t{0});
 }
