@@ -5,6 +5,7 @@
 #include "imaging/PackedRows.h"
 #include "imaging/Palette.h"
 #include "imaging/PngReader.h"
+#include "imaging/RowsAhead.h"
 #include "imaging/Saturating.h"
 #include "imaging/StraightAlpha.h"
 
@@ -259,8 +260,9 @@ detail::PicturePass HeldPicture(const std::uint8_t* pixels, std::uint32_t width,
     };
 }
 
-// Each pass decodes the file anew, from the same open file. An interlaced
-// file completes its rows only in its last pass: that picture is held.
+// Each pass decodes the file anew, from the same open file, ahead of the
+// work on the rows. An interlaced file completes its rows only in its last
+// pass: that picture is held.
 void ConvertIndexed(PngReader& reader, const ConvertOptions& options, const BmpLayout& layout,
                     BmpDestination& destination)
 {
@@ -270,18 +272,12 @@ void ConvertIndexed(PngReader& reader, const ConvertOptions& options, const BmpL
         WriteIndexed(HeldPicture(pixels.get(), reader.width(), reader.height()), options.dither, layout, destination);
         return;
     }
-    std::vector<std::uint8_t> bgr(std::size_t{reader.width()} * 3);
     bool decodedBefore = false;
     const auto decodePass = [&](const detail::RowVisit& visit) {
         if (decodedBefore)
             reader.rewind();
         decodedBefore = true;
-        reader.start();
-        DecodedRow row;
-        while (reader.nextRow(row)) {
-            compositor.compositeRow(reader.rowFormat(), row, reader.width(), bgr.data(), 3);
-            visit(bgr.data());
-        }
+        detail::ForEachCompositedRow(reader, compositor, visit);
     };
     WriteIndexed(decodePass, options.dither, layout, destination);
 }
@@ -359,12 +355,12 @@ std::uint64_t ConversionPeakBytes(const PngHeader& header, const ConvertOptions&
     const std::uint64_t streamed = SatAdd(PngReader::WorkingBytes(header.width), RowBlockWriter::HeldBytes(layout));
     const std::uint64_t row = SatMul(header.width, 3);
     const std::uint64_t picture = BitmapBytes(header.width, header.height);
-    // A row drawn before it is reduced, or the whole picture where the rows
-    // must come whole and in order but an interlaced file completes them
-    // only in its last pass.
+    // Rows drawn before they are reduced, or the whole picture where the
+    // rows must come whole and in order but an interlaced file completes
+    // them only in its last pass.
     if (detail::IsIndexed(options.format))
         return SatAdd(SatAdd(streamed, detail::IndexedWorkingBytes(header.width, layout.bitsPerPixel)),
-                      header.interlaced ? picture : row);
+                      header.interlaced ? picture : detail::RowsAheadBytes(header.width));
     if (!PackedRows::Packs(options.format))
         return streamed;
     const bool wholePicture = header.interlaced && options.dither == Dither::FloydSteinberg;

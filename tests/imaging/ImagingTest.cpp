@@ -4,8 +4,10 @@
 #include "SpngOracle.h"
 #include "common/TempDir.h"
 
+#include "imaging/ByteSource.h"
 #include "imaging/Composite.h"
 #include "imaging/Imaging.h"
+#include "imaging/RowsAhead.h"
 
 #include <gtest/gtest.h>
 
@@ -528,6 +530,47 @@ TEST(EightBit, AFileRewrittenBetweenThePassesIsMappedOrRefused)
     }
 }
 
+// The rows of the 4- and 8-bit passes over a large picture are decoded on a
+// thread of their own: they come whole and in order through a ring of a few
+// blocks, and a failure on either side ends both and is thrown as it was.
+TEST(RowsAhead, RowsComeInOrderAndAFailureOnEitherSideEndsBoth)
+{
+    constexpr std::uint32_t kWidth = 12000, kHeight = 40; // seven rows a block: the ring goes round
+    const std::vector<std::uint8_t> png = MakeRgbaPng(kWidth, kHeight, Gradient(kWidth, kHeight));
+    TempDir dir;
+    const Bitmap expected = DecodeComposited(WritePng(dir, "r.png", png), ConvertOptions{});
+    const detail::Compositor compositor(ConvertOptions{}.background);
+    std::vector<std::uint8_t> rows;
+    auto decode = [&](std::span<const std::uint8_t> bytes, std::uint32_t failAtRow) {
+        rows.clear();
+        detail::PngReader reader(std::make_unique<detail::MemorySource>(bytes, "r.png"));
+        detail::ForEachCompositedRow(
+            reader, compositor,
+            [&](const std::uint8_t* bgr) {
+                if (rows.size() == std::size_t{failAtRow} * kWidth * 3)
+                    throw std::runtime_error("the work on a row failed");
+                rows.insert(rows.end(), bgr, bgr + std::size_t{kWidth} * 3);
+            },
+            0);
+    };
+
+    decode(png, kHeight);
+    EXPECT_TRUE(rows == expected.bgr);
+
+    EXPECT_THROW(decode(png, 10), std::runtime_error);
+    EXPECT_EQ(rows.size(), std::size_t{10} * kWidth * 3);
+
+    const std::vector<std::uint8_t> cut(png.begin(), png.begin() + std::ptrdiff_t(png.size() * 3 / 5));
+    try {
+        decode(cut, kHeight);
+        ADD_FAILURE() << "a file cut short was decoded whole";
+    } catch (const ImagingError& e) {
+        EXPECT_EQ(std::string(e.what()), "r.png: truncated PNG file");
+    }
+    EXPECT_LT(rows.size(), expected.bgr.size());
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), expected.bgr.begin()));
+}
+
 // ---- Damaged and hostile files ----
 
 namespace {
@@ -832,8 +875,10 @@ TEST(MemoryBudget, PeakBytesDecideWhatFits)
         for (const Dither dither : {Dither::FloydSteinberg, Dither::None}) {
             options.dither = dither;
             const bool held = format != PixelFormat::pf24bit && (indexed || dither == Dither::FloydSteinberg);
+            // More by over half the picture's 3,000,000 bytes: the rows the
+            // picture stands in for are far fewer.
             EXPECT_EQ(ConversionPeakBytes(PngHeader{1000, 1000, true}, options)
-                          > ConversionPeakBytes(PngHeader{1000, 1000, false}, options) + 2990000,
+                          > ConversionPeakBytes(PngHeader{1000, 1000, false}, options) + 1500000,
                       held);
         }
     }
