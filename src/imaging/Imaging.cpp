@@ -359,7 +359,7 @@ std::uint64_t ConversionPeakBytes(const PngHeader& header, const ConvertOptions&
     // rows must come whole and in order but an interlaced file completes
     // them only in its last pass.
     if (detail::IsIndexed(options.format))
-        return SatAdd(SatAdd(streamed, detail::IndexedWorkingBytes(header.width, layout.bitsPerPixel)),
+        return SatAdd(SatAdd(streamed, detail::IndexedWorkingBytes(header.width)),
                       header.interlaced ? picture : detail::RowsAheadBytes(header.width));
     if (!PackedRows::Packs(options.format))
         return streamed;

@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace vexelto::imaging::detail {
 
@@ -882,15 +884,16 @@ std::vector<Rgb> AdaptivePalette(Moments& m, const std::vector<Rgb>& samples, un
     return palette;
 }
 
-std::unique_ptr<RowMapper> MakeMapper(const ColourTable& table, Dither dither, const BmpLayout& layout)
+// A mapper for rows of this width into a table of tableEntries (256 or 16).
+std::unique_ptr<RowMapper> MakeMapper(const ColourTable& table, Dither dither, unsigned tableEntries,
+                                      std::uint32_t width)
 {
     if (table.exact)
-        return std::make_unique<ExactMapper>(table.colours, layout.width);
+        return std::make_unique<ExactMapper>(table.colours, width);
     if (dither == Dither::None)
-        return std::make_unique<NearestMapper>(table.colours, layout.width);
-    return std::make_unique<LimitedDiffusion>(table.colours, layout.width,
-                                              layout.colours > 16 ? LimitedDiffusion::kFor256
-                                                                  : LimitedDiffusion::kFor16);
+        return std::make_unique<NearestMapper>(table.colours, width);
+    return std::make_unique<LimitedDiffusion>(table.colours, width,
+                                              tableEntries > 16 ? LimitedDiffusion::kFor256 : LimitedDiffusion::kFor16);
 }
 
 // Two indices to a byte, the left one in the high half.
@@ -900,7 +903,69 @@ void PackNibbles(const std::uint8_t* indices, std::uint32_t width, std::uint8_t*
         row[x / 2] = static_cast<std::uint8_t>(indices[x] << 4 | (x + 1 < width ? indices[x + 1] : 0));
 }
 
+// Rows are mapped in blocks of about this many bytes of picture: one
+// hand-out to the strips' threads a block.
+constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+
+// A strip's mapper and its row of indices, over its columns and warm-up.
+struct Strip {
+    StripColumns columns;
+    std::unique_ptr<RowMapper> mapper;
+    std::vector<std::uint8_t> indices;
+};
+
+std::vector<Strip> MakeStrips(const ColourTable& table, Dither dither, const BmpLayout& layout)
+{
+    std::vector<Strip> strips;
+    for (const StripColumns& columns : StripsOf(layout.width)) {
+        const std::uint32_t width = columns.last - columns.first;
+        strips.push_back({columns, MakeMapper(table, dither, layout.colours, width), std::vector<std::uint8_t>(width)});
+    }
+    return strips;
+}
+
+// Runs work(0) … work(count - 1) on up to `threads` threads, this one among
+// them; the first failure is thrown once every thread has ended.
+void RunSpread(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work)
+{
+    std::vector<std::exception_ptr> failures(threads);
+    auto share = [&](unsigned t) {
+        try {
+            for (std::size_t i = t; i < count; i += threads)
+                work(i);
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(share, t);
+        } catch (const std::system_error&) { // no thread to be had: on this one
+            share(t);
+        }
+    }
+    share(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 } // namespace
+
+std::vector<StripColumns> StripsOf(std::uint32_t width)
+{
+    const std::uint32_t count = std::clamp<std::uint32_t>(width / kStripWidth, 1, kMaxStrips);
+    std::vector<StripColumns> strips;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto begin = std::uint32_t(std::uint64_t{width} * i / count);
+        const auto end = std::uint32_t(std::uint64_t{width} * (i + 1) / count);
+        strips.push_back({begin > kWarmUp ? begin - kWarmUp : 0, begin, end, std::min(width, end + kWarmUp)});
+    }
+    return strips;
+}
 
 ColourTable MakeColourTable(const PicturePass& pass, std::uint32_t width, std::uint32_t height, unsigned maxColours)
 {
@@ -944,41 +1009,70 @@ void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourT
 void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, const BmpLayout& layout,
              const StoredRow& storedRow)
 {
-    const std::unique_ptr<RowMapper> mapper = MakeMapper(table, dither, layout);
-    // The last three rows given, row y at y % 3: diffusion looks at the rows
-    // around a pixel, so a row is mapped once the one below it has come.
-    const std::size_t rowBytes = std::size_t{layout.width} * 3;
-    std::vector<std::uint8_t> window(3 * rowBytes);
-    auto rowAt = [&](std::uint32_t y) { return window.data() + (y % 3) * rowBytes; };
-    std::vector<std::uint8_t> nibbles(layout.bitsPerPixel == 4 ? layout.width : 0);
-    auto mapRow = [&](std::uint32_t y) {
-        const std::uint8_t* row = rowAt(y);
-        std::uint8_t* indices = nibbles.empty() ? storedRow(y) : nibbles.data();
-        mapper->map(y, y > 0 ? rowAt(y - 1) : row, row, y + 1 < layout.height ? rowAt(y + 1) : row, indices);
-        if (!nibbles.empty())
-            PackNibbles(indices, layout.width, storedRow(y));
+    std::vector<Strip> strips = MakeStrips(table, dither, layout);
+    const auto threads = std::min<unsigned>(unsigned(strips.size()), std::max(1u, std::thread::hardware_concurrency()));
+    const std::uint32_t width = layout.width;
+    const std::size_t rowBytes = std::size_t{width} * 3;
+    const auto blockRows = std::uint32_t(std::clamp<std::uint64_t>(kBlockBytes / rowBytes, 1, layout.height));
+    // Diffusion looks at the rows around a pixel: the block's rows stand
+    // between the row above the block and the row below it.
+    std::vector<std::uint8_t> window((std::size_t{blockRows} + 2) * rowBytes);
+    auto slot = [&](std::uint32_t i) { return window.data() + i * rowBytes; };
+    std::vector<std::uint8_t> indices(std::size_t{blockRows} * width);
+    std::uint32_t top = 0;   // the block's first row
+    std::uint32_t given = 0; // rows given since: the block's and the one below it
+
+    // The block's first `rows` rows; `below`: the row after them has come.
+    auto mapBlock = [&](std::uint32_t rows, bool below) {
+        RunSpread(strips.size(), threads, [&](std::size_t s) {
+            Strip& strip = strips[s];
+            const StripColumns& c = strip.columns;
+            const std::size_t from = std::size_t{c.first} * 3;
+            for (std::uint32_t i = 0; i < rows; ++i) {
+                const std::uint8_t* row = slot(i + 1);
+                const std::uint8_t* up = top + i > 0 ? slot(i) : row;
+                const std::uint8_t* down = i + 1 < rows || below ? slot(i + 2) : row;
+                strip.mapper->map(top + i, up + from, row + from, down + from, strip.indices.data());
+                std::memcpy(indices.data() + std::size_t{i} * width + c.begin, strip.indices.data() + (c.begin - c.first),
+                            c.end - c.begin);
+            }
+        });
+        for (std::uint32_t i = 0; i < rows; ++i) {
+            const std::uint8_t* row = indices.data() + std::size_t{i} * width;
+            if (layout.bitsPerPixel == 4)
+                PackNibbles(row, width, storedRow(top + i));
+            else
+                std::memcpy(storedRow(top + i), row, width);
+        }
     };
-    std::uint32_t given = 0;
     pass([&](const std::uint8_t* bgr) {
-        std::memcpy(rowAt(given), bgr, rowBytes);
-        if (given > 0)
-            mapRow(given - 1);
-        ++given;
+        std::memcpy(slot(given + 1), bgr, rowBytes);
+        if (++given <= blockRows)
+            return;
+        mapBlock(blockRows, true);
+        // The block's last row stands above the next block, whose first row has come.
+        std::memmove(slot(0), slot(blockRows), 2 * rowBytes);
+        top += blockRows;
+        given = 1;
     });
     if (given > 0)
-        mapRow(given - 1);
+        mapBlock(given, false);
 }
 
-std::uint64_t IndexedWorkingBytes(std::uint32_t width, std::uint16_t bitsPerPixel)
+std::uint64_t IndexedWorkingBytes(std::uint32_t width)
 {
     // The first pass: the histogram, the counts and the samples.
     constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
     constexpr std::uint64_t kFirstPass = kHistogram + sizeof(ColourCounts) + PixelSampler::kMaxSamples * sizeof(Rgb);
-    // The second: three rows, the diffusion's rows, the 4-bit row of
-    // indices; both: at worst every entry listed for every cell of the search.
-    const std::uint64_t secondPass = 3 * std::uint64_t{width} * 3 + LimitedDiffusion::rowBytes(width)
-                                     + (bitsPerPixel == 4 ? width : 0);
-    return kFirstPass + secondPass + NearestColour::kWorstCaseBytes;
+    // The second: a block of rows with the rows around it, its indices, and
+    // each strip's search (at worst every entry listed for every cell), rows
+    // of diffusion and row of indices.
+    const std::uint64_t rowBytes = std::uint64_t{width} * 3;
+    const std::uint64_t block = std::max<std::uint64_t>(kBlockBytes, rowBytes);
+    std::uint64_t secondPass = block + 2 * rowBytes + block / 3 + width;
+    for (const StripColumns& c : StripsOf(width))
+        secondPass += NearestColour::kWorstCaseBytes + LimitedDiffusion::rowBytes(c.last - c.first) + (c.last - c.first);
+    return kFirstPass + secondPass;
 }
 
 } // namespace vexelto::imaging::detail

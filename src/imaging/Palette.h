@@ -46,11 +46,30 @@ void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourT
 // they are; else the nearest entry, optionally with serpentine error
 // diffusion (Floyd–Steinberg weights) that is held back in flat and busy
 // areas. The padding of the stored rows is left as it is.
+//
+// Diffusion runs along whole rows, each pixel waiting for the one before
+// it, so wide pictures are mapped in vertical strips side by side, on as
+// many threads as there are strips and processors. A strip goes over
+// kWarmUp more columns on each side than it gives: each pixel passes on
+// less than half of its error along the row, so the errors reaching its
+// first own pixel are, all but exactly, those one pass along the whole row
+// would bring, and no seam shows. The strips follow from the width alone:
+// a file has the same bytes on any machine.
 void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, const BmpLayout& layout,
              const StoredRow& storedRow);
 
+constexpr std::uint32_t kStripWidth = 2048; // at least, where there are several
+constexpr std::uint32_t kMaxStrips = 4;
+constexpr std::uint32_t kWarmUp = 32;
+
+// A strip gives the columns [begin, end) and goes over [first, last).
+struct StripColumns {
+    std::uint32_t first, begin, end, last;
+};
+std::vector<StripColumns> StripsOf(std::uint32_t width);
+
 // Bytes the two passes hold at most, besides the rows they are given and
 // the file.
-std::uint64_t IndexedWorkingBytes(std::uint32_t width, std::uint16_t bitsPerPixel);
+std::uint64_t IndexedWorkingBytes(std::uint32_t width);
 
 } // namespace vexelto::imaging::detail

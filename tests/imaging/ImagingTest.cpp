@@ -7,6 +7,7 @@
 #include "imaging/ByteSource.h"
 #include "imaging/Composite.h"
 #include "imaging/Imaging.h"
+#include "imaging/Palette.h"
 #include "imaging/RowsAhead.h"
 
 #include <gtest/gtest.h>
@@ -530,6 +531,69 @@ TEST(EightBit, AFileRewrittenBetweenThePassesIsMappedOrRefused)
     }
 }
 
+namespace {
+
+// A smooth wide picture of many shades: the columns drift slowly through
+// the colour table, so diffusion has work everywhere.
+Bitmap WideShades(std::uint32_t width, std::uint32_t height)
+{
+    Bitmap b{width, height, {}};
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            b.bgr.push_back(std::uint8_t(x * 255 / (width - 1)));
+            b.bgr.push_back(std::uint8_t(120 + 60 * std::sin(x / 300.0 + y / 9.0)));
+            b.bgr.push_back(std::uint8_t((x / 23 + 3 * y) % 200 + 20));
+        }
+    return b;
+}
+
+// Maps the columns [first, last) of the picture as a picture of their own.
+std::vector<std::uint8_t> MapColumns(const Bitmap& b, std::uint32_t first, std::uint32_t last,
+                                     const detail::ColourTable& table)
+{
+    ConvertOptions options;
+    options.format = PixelFormat::pf8bit;
+    const std::uint32_t width = last - first;
+    std::vector<std::uint8_t> indices(std::size_t{width} * b.height);
+    detail::MapRows(
+        [&](const detail::RowVisit& visit) {
+            for (std::uint32_t y = 0; y < b.height; ++y)
+                visit(b.bgr.data() + (std::size_t{y} * b.width + first) * 3);
+        },
+        table, Dither::FloydSteinberg, detail::MakeBmpLayout(width, b.height, options),
+        [&](std::uint32_t y) { return indices.data() + std::size_t{y} * width; });
+    return indices;
+}
+
+} // namespace
+
+// Diffusion runs along whole rows, so wide pictures are diffused in strips
+// side by side on several threads. Each strip gives what its columns and
+// its warm-up beyond them give as a picture of their own.
+TEST(EightBit, WidePicturesAreDiffusedInStripsThatGiveWhatTheirColumnsGiveAlone)
+{
+    const Bitmap picture = WideShades(2 * detail::kStripWidth + 37, 40);
+    const std::vector<detail::StripColumns> strips = detail::StripsOf(picture.width);
+    ASSERT_EQ(strips.size(), 2u);
+    const detail::ColourTable table = detail::MakeColourTable(
+        [&](const detail::RowVisit& visit) {
+            for (std::uint32_t y = 0; y < picture.height; ++y)
+                visit(picture.bgr.data() + std::size_t{y} * picture.width * 3);
+        },
+        picture.width, picture.height, 256);
+    ASSERT_FALSE(table.exact);
+    const std::vector<std::uint8_t> whole = MapColumns(picture, 0, picture.width, table);
+    for (const detail::StripColumns& strip : strips) {
+        const std::vector<std::uint8_t> alone = MapColumns(picture, strip.first, strip.last, table);
+        for (std::uint32_t y = 0; y < picture.height; ++y)
+            ASSERT_TRUE(std::equal(whole.begin() + std::ptrdiff_t(std::size_t{y} * picture.width + strip.begin),
+                                   whole.begin() + std::ptrdiff_t(std::size_t{y} * picture.width + strip.end),
+                                   alone.begin() + std::ptrdiff_t(std::size_t{y} * (strip.last - strip.first)
+                                                                  + strip.begin - strip.first)))
+                << "row " << y << " of the strip from column " << strip.begin;
+    }
+}
+
 // The rows of the 4- and 8-bit passes over a large picture are decoded on a
 // thread of their own: they come whole and in order through a ring of a few
 // blocks, and a failure on either side ends both and is thrown as it was.
@@ -866,7 +930,7 @@ TEST(MemoryBudget, PeakBytesDecideWhatFits)
                                      PixelFormat::pf16bit, PixelFormat::pf24bit}) {
         const bool indexed = format == PixelFormat::pf4bit || format == PixelFormat::pf8bit;
         EXPECT_EQ(ConversionPeakBytes(1000, 100000, format), ConversionPeakBytes(1000, 1000000, format));
-        EXPECT_LT(ConversionPeakBytes(20000, 20000, format), std::uint64_t(indexed ? 16 : 4) << 20);
+        EXPECT_LT(ConversionPeakBytes(20000, 20000, format), std::uint64_t(indexed ? 64 : 4) << 20);
         // An interlaced file completes its rows only in its last pass: its
         // picture is held where rows must come whole and in order, for error
         // diffusion and for the two passes of 4 and 8 bits.
