@@ -43,22 +43,8 @@ else
 fi
 
 # ---- corpus (made once, reused) ----
-mkdir -p "$corpus"
-make_image() { # kind seed
-  local f="$corpus/$1$(printf %02d "$2").png"
-  [ -s "$f" ] && return 0
-  if [ "$1" = rgb ]; then
-    convert -seed "$2" -size 1920x1080 plasma:fractal -depth 8 "png24:$f.tmp"
-  else
-    convert -seed "$2" -size 1920x1080 plasma:fractal \
-      \( -seed $(( $2 + 100 )) -size 1920x1080 plasma:fractal -colorspace gray \) \
-      -alpha off -compose copy_opacity -composite -depth 8 "png32:$f.tmp"
-  fi
-  mv "$f.tmp" "$f"
-}
-export -f make_image
-export corpus
-{ for i in $(seq 1 12); do echo "rgb $i"; echo "rgba $i"; done; } | xargs -P "$jobs" -n 2 bash -c 'make_image "$0" "$1"'
+source "$root/bench/quality-corpus.sh"
+make_plasma_corpus "$corpus" "$jobs"
 
 fresh() { echo "rm -rf $work/$1 && mkdir -p $work/$1"; }
 im24="mogrify -path $work/out-im -background '#808080' -alpha remove -type TrueColor -format bmp $corpus/*.png"
@@ -102,26 +88,8 @@ done
 # ---- 8 bit against pngquant: both get the same opaque picture ----
 pq=$work/pngquant
 conformance=${VEXELTO_CONFORMANCE_DIR:-$root/../shared/testdata/png-conformance}
-mkdir -p "$pq/composite" "$pq/timing"
-flatten() { convert "$1" -background '#808080' -alpha remove -alpha off -depth 8 -strip "png24:$2"; }
-for f in "$corpus"/*.png; do
-  [ -s "$pq/composite/$(basename "$f")" ] || flatten "$f" "$pq/composite/$(basename "$f")"
-done
-if [ -d "$conformance" ]; then # pictures with more than 256 colours, each picture once
-  declare -A seen=()
-  while IFS= read -r f; do
-    name=conf-$(basename "$(dirname "$f")")-$(basename "$f")
-    flatten "$f" "$pq/candidate.png"
-    signature=$(identify -format '%#' "$pq/candidate.png")
-    if [ "$(identify -format '%k' "$pq/candidate.png")" -gt 256 ] && [ -z "${seen[$signature]:-}" ]; then
-      seen[$signature]=1
-      mv "$pq/candidate.png" "$pq/composite/$name"
-    fi
-  done < <(find "$conformance" -name '*.png' | sort)
-  rm -f "$pq/candidate.png"
-else
-  echo "no conformance pictures at $conformance: the pngquant comparison uses the plasma corpus only" >&2
-fi
+mkdir -p "$pq/timing"
+make_quality_composites "$corpus" "$conformance" "$pq/composite"
 for f in rgb01 rgba01 rgb02 rgba02; do cp "$pq/composite/$f.png" "$pq/timing/"; done
 for d in ours ours-none ours-time pngquant pngquant-nofs pngquant-time; do rm -rf "${pq:?}/$d"; mkdir -p "$pq/$d"; done
 bash -c "$(ours8to "$pq/composite" "$jobs" "" "$pq/ours")"

@@ -35,12 +35,15 @@ def load(path):
     return np.asarray(Image.open(path).convert("RGB"), dtype=np.float64)
 
 
-def measure(reference, result):
+def psnr(reference, result):
     mse = np.mean((reference - result) ** 2)
-    psnr = 99.0 if mse == 0 else 10 * np.log10(255.0**2 / mse)
+    return 99.0 if mse == 0 else 10 * np.log10(255.0**2 / mse)
+
+
+def measure(reference, result):
     ssim = structural_similarity(reference, result, channel_axis=2, data_range=255, gaussian_weights=True,
                                  sigma=1.5, use_sample_covariance=False)
-    return psnr, ssim
+    return psnr(reference, result), ssim
 
 
 def main():
