@@ -260,14 +260,21 @@ detail::PicturePass HeldPicture(const std::uint8_t* pixels, std::uint32_t width,
     };
 }
 
+// Whether the 4- and 8-bit passes go over the picture held in memory: a
+// small one, and an interlaced one, which completes its rows only in its
+// last pass. Otherwise each pass decodes the file anew.
+bool HoldsPicture(const PngHeader& header, const ConvertOptions& options)
+{
+    return header.interlaced || BitmapBytes(header.width, header.height) <= options.heldPictureBytes;
+}
+
 // Each pass decodes the file anew, from the same open file, ahead of the
-// work on the rows. An interlaced file completes its rows only in its last
-// pass: that picture is held.
+// work on the rows; or both go over the picture held.
 void ConvertIndexed(PngReader& reader, const ConvertOptions& options, const BmpLayout& layout,
                     BmpDestination& destination)
 {
     const Compositor compositor(options.background);
-    if (reader.interlaced()) {
+    if (HoldsPicture(PngHeader{reader.width(), reader.height(), reader.interlaced()}, options)) {
         const auto pixels = DecodeWholePicture(reader, compositor);
         WriteIndexed(HeldPicture(pixels.get(), reader.width(), reader.height()), options.dither, layout, destination);
         return;
@@ -355,12 +362,11 @@ std::uint64_t ConversionPeakBytes(const PngHeader& header, const ConvertOptions&
     const std::uint64_t streamed = SatAdd(PngReader::WorkingBytes(header.width), RowBlockWriter::HeldBytes(layout));
     const std::uint64_t row = SatMul(header.width, 3);
     const std::uint64_t picture = BitmapBytes(header.width, header.height);
-    // Rows drawn before they are reduced, or the whole picture where the
-    // rows must come whole and in order but an interlaced file completes
-    // them only in its last pass.
+    // Rows drawn before they are reduced, or the whole picture where it is
+    // held.
     if (detail::IsIndexed(options.format))
         return SatAdd(SatAdd(streamed, detail::IndexedWorkingBytes(header.width)),
-                      header.interlaced ? picture : detail::RowsAheadBytes(header.width));
+                      HoldsPicture(header, options) ? picture : detail::RowsAheadBytes(header.width));
     if (!PackedRows::Packs(options.format))
         return streamed;
     const bool wholePicture = header.interlaced && options.dither == Dither::FloydSteinberg;

@@ -73,6 +73,10 @@ struct ConvertOptions {
     // must come in order from an interlaced file); larger images are
     // refused before decoding.
     std::uint64_t memoryLimit = std::uint64_t{2} << 30;
+    // 4 and 8 bits go over the picture twice, once for the colour table and
+    // once for the rows: a picture whose composite takes at most this many
+    // bytes is decoded once and held, a larger one decoded twice.
+    std::uint64_t heldPictureBytes = std::uint64_t{16} << 20;
 };
 
 // Where a conversion puts the BMP file it makes. Rows stand at fixed places

@@ -139,13 +139,8 @@ private:
 
 } // namespace
 
-void ForEachCompositedRow(PngReader& reader, const Compositor& compositor, const CompositedRowVisit& visit,
-                          std::uint64_t pixelsForAThread)
+void ForEachCompositedRow(PngReader& reader, const Compositor& compositor, const CompositedRowVisit& visit)
 {
-    if (std::uint64_t{reader.width()} * reader.height() < pixelsForAThread) {
-        DecodeHere(reader, compositor, visit);
-        return;
-    }
     BlockRing ring(std::size_t{reader.width()} * 3);
     std::thread decoder;
     try {
@@ -167,8 +162,7 @@ void ForEachCompositedRow(PngReader& reader, const Compositor& compositor, const
 
 std::uint64_t RowsAheadBytes(std::uint32_t width)
 {
-    const std::size_t rowBytes = std::size_t{width} * 3;
-    return std::max<std::uint64_t>(rowBytes, BlockRing::HeldBytes(rowBytes));
+    return BlockRing::HeldBytes(std::size_t{width} * 3);
 }
 
 } // namespace vexelto::imaging::detail

@@ -14,16 +14,11 @@ namespace vexelto::imaging::detail {
 
 using CompositedRowVisit = std::function<void(const std::uint8_t* bgr)>;
 
-// Below this many pixels a thread costs more than it saves.
-constexpr std::uint64_t kPixelsForAThread = std::uint64_t{1} << 20;
-
-// Starts the reader, decodes every row of its (not interlaced) picture and
-// composites it over the background, then calls visit with the row's B, G,
-// R bytes, top to bottom. From pixelsForAThread on, the rows are decoded on
-// a thread of their own, at most a few blocks ahead. A failure on either
-// side ends both and is thrown here.
-void ForEachCompositedRow(PngReader& reader, const Compositor& compositor, const CompositedRowVisit& visit,
-                          std::uint64_t pixelsForAThread = kPixelsForAThread);
+// Starts the reader, decodes every row of its (not interlaced) picture on a
+// thread of its own, at most a few blocks of rows ahead, and composites it
+// over the background; calls visit with each row's B, G, R bytes, top to
+// bottom. A failure on either side ends both and is thrown here.
+void ForEachCompositedRow(PngReader& reader, const Compositor& compositor, const CompositedRowVisit& visit);
 
 // Bytes this holds for a picture of that width, besides the reader.
 std::uint64_t RowsAheadBytes(std::uint32_t width);

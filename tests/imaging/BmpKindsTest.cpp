@@ -245,7 +245,8 @@ TEST(BmpKinds, StreamedFilesEqualTheWholePictureEncoded)
                 const bool indexed = kind.format == PixelFormat::pf4bit || kind.format == PixelFormat::pf8bit;
                 if (kind.alpha == Alpha::Keep || (indexed && (path == tall || topDown))) // no composited form; see above
                     continue;
-                const ConvertOptions options = kind.options(kBackground);
+                ConvertOptions options = kind.options(kBackground);
+                options.heldPictureBytes = 0; // decoded for each pass, as a large picture is
                 EXPECT_TRUE(ConvertPngToBmp(path, options) == EncodeBmp(DecodeComposited(path, options), options))
                     << path << " " << kind.name;
             }

@@ -510,6 +510,7 @@ TEST(EightBit, AFileRewrittenBetweenThePassesIsMappedOrRefused)
     const std::string path = WritePng(dir, "r.png", MakeRgbaPng(kWidth, kHeight, twoColours));
     ConvertOptions options;
     options.format = PixelFormat::pf8bit;
+    options.heldPictureBytes = 0; // decoded for each pass, as a large picture is
 
     RewritingOnResize sameSize(path, MakeRgbaPng(kWidth, kHeight, otherColours));
     ConvertPngFile(path, options, sameSize);
@@ -614,8 +615,7 @@ TEST(RowsAhead, RowsComeInOrderAndAFailureOnEitherSideEndsBoth)
                 if (rows.size() == std::size_t{failAtRow} * kWidth * 3)
                     throw std::runtime_error("the work on a row failed");
                 rows.insert(rows.end(), bgr, bgr + std::size_t{kWidth} * 3);
-            },
-            0);
+            });
     };
 
     decode(png, kHeight);
@@ -932,20 +932,25 @@ TEST(MemoryBudget, PeakBytesDecideWhatFits)
         EXPECT_EQ(ConversionPeakBytes(1000, 100000, format), ConversionPeakBytes(1000, 1000000, format));
         EXPECT_LT(ConversionPeakBytes(20000, 20000, format), std::uint64_t(indexed ? 64 : 4) << 20);
         // An interlaced file completes its rows only in its last pass: its
-        // picture is held where rows must come whole and in order, for error
-        // diffusion and for the two passes of 4 and 8 bits.
+        // picture (here 18 MB, over the 16 MiB held anyway) is held where rows
+        // must come whole and in order, for error diffusion and for the two
+        // passes of 4 and 8 bits.
         ConvertOptions options;
         options.format = format;
         for (const Dither dither : {Dither::FloydSteinberg, Dither::None}) {
             options.dither = dither;
             const bool held = format != PixelFormat::pf24bit && (indexed || dither == Dither::FloydSteinberg);
-            // More by over half the picture's 3,000,000 bytes: the rows the
-            // picture stands in for are far fewer.
-            EXPECT_EQ(ConversionPeakBytes(PngHeader{1000, 1000, true}, options)
-                          > ConversionPeakBytes(PngHeader{1000, 1000, false}, options) + 1500000,
+            EXPECT_EQ(ConversionPeakBytes(PngHeader{1000, 6000, true}, options)
+                          > ConversionPeakBytes(PngHeader{1000, 6000, false}, options) + 9000000,
                       held);
         }
     }
+    // A small picture is held at 4 and 8 bits, so it is decoded only once.
+    ConvertOptions decodedTwice;
+    decodedTwice.format = PixelFormat::pf8bit;
+    decodedTwice.heldPictureBytes = 0;
+    EXPECT_GT(ConversionPeakBytes(1000, 1000, PixelFormat::pf8bit),
+              ConversionPeakBytes(PngHeader{1000, 1000, false}, decodedTwice) + 1500000);
     ConvertOptions eightBit;
     eightBit.format = PixelFormat::pf8bit;
     EXPECT_EQ(ConversionPeakBytes(PngHeader{0xFFFFFFFFu, 0xFFFFFFFFu, true}, eightBit), ~std::uint64_t{0});
