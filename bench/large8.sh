@@ -12,8 +12,9 @@
 # Usage: bench/large8.sh [RUNS]         (runs of each depth, default 3)
 # Environment: WORK (scratch folder on the disk to measure, default
 # /var/tmp/vexelto-large8), SIDE (default 20000), BUILD and CLI (see
-# release-cli.sh), BEFORE (an older vexelto-cli: timed once at 8 bits, and
-# its quality), VEXELTO_CONFORMANCE_DIR (default ../shared/testdata/png-conformance).
+# release-cli.sh), BEFORE (an older vexelto-cli, timed at 8 bits in the same
+# turns, and its quality), VEXELTO_CONFORMANCE_DIR (default
+# ../shared/testdata/png-conformance).
 set -euo pipefail
 source "$(dirname "$0")/release-cli.sh"
 source "$root/bench/quality-corpus.sh"
@@ -35,8 +36,8 @@ loadBefore=$(cut -d' ' -f1 /proc/loadavg)
 for i in $(seq "$runs"); do
   convert_large 24 "$CLI" time-24
   convert_large 8 "$CLI" time-8
+  if [ -n "${BEFORE:-}" ]; then convert_large 8 "$BEFORE" time-before-8; fi
 done
-[ -n "${BEFORE:-}" ] && convert_large 8 "$BEFORE" time-before-8
 loadAfter=$(cut -d' ' -f1 /proc/loadavg)
 rm -rf "$work/out"
 
@@ -72,7 +73,7 @@ print("| depth | wall s | processor s (user + system) | peak memory |")
 print("|---|---|---|---|")
 rows = {"24 bits": best("time-24"), "8 bits": best("time-8")}
 if runs_of("time-before-8"):
-    rows["8 bits, BEFORE (one run)"] = best("time-before-8")
+    rows["8 bits, BEFORE"] = best("time-before-8")
 for label, (wall, processor, peak, _) in rows.items():
     print(f"| {label} | {wall:.1f} | {processor:.1f} | {peak:.1f} MiB |")
 w24, p24 = rows["24 bits"][:2]
