@@ -189,9 +189,9 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (m_run) {
-        // Finish the files in work, then close: nothing is left half-written.
+        // Closes once the run has ended, which is soon: nothing is left half-written.
         m_closeAfterRun = true;
-        m_run->cancel();
+        StopRun();
         event->ignore();
         return;
     }

@@ -126,6 +126,7 @@ private:
     void StopListing();
     void ConnectRun();
     void ShowRunProgress();
+    void StopRun();
     void ShowConverting(const QString& path);
     void RunEnded(const RunCounts& counts);
     void SetRunControlsEnabled(bool enabled);
@@ -167,8 +168,6 @@ private:
     bool m_listing = false;
     std::stop_source m_listingStop;
     QTimer m_runDisplay; // draws the bar and the line while converting
-    int m_runDone = 0;      // files converted or passed over so far
-    QString m_runCurrent;   // the file whose turn it is
     QStringList m_runSkips;
     QStringList m_runRemarks; // files written, with what could not be kept of the old ones
     QString m_runFailure;

@@ -7,6 +7,7 @@
 #include "platform/FolderWalk.h"
 #include "platform/NativePath.h"
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -142,12 +143,20 @@ public:
     // From start() or exec() until finished() has been emitted.
     bool isRunning() const { return m_running; }
 
-    // Stops between files; what is written stays written.
+    // Stops between files, and the pictures in work between their rows;
+    // what is written stays written. Safe from a signal handler.
     void cancel() noexcept { m_cancel.store(true); }
+
+    // Any thread, while it runs: the files of the list whose turn is over
+    // (written, passed over, up to date or failed), and the index of the
+    // one whose turn it is.
+    int handled() const { return m_handled.load(std::memory_order_relaxed); }
+    int turn() const { return m_turn.load(std::memory_order_relaxed); }
 
     // The reasons and messages of skipped(), failed() and warned() hold paths
     // as exact text (ExactText, which keeps every byte): DisplayText shows
-    // them to people. The paths of converting() and converted() are shown ones.
+    // them to people. The paths of converting() and converted() are shown
+    // ones; after start() these two reach only receivers connected before.
 signals:
     void started(int count);
     void converting(int index, const QString& path);
@@ -181,6 +190,8 @@ private:
     void finish(const RunCounts& counts);
     // Emits on this object's thread: at once when running there, else queued.
     void deliver(std::function<void()> emitEvent);
+    bool takesProgress(const QMetaMethod& signal) const;
+    void deliverConverting(int index);
     unsigned workerCount() const;
 
     const RunSettings m_settings;
@@ -216,6 +227,8 @@ private:
     bool m_async = false;
     RunCounts m_counts;
     std::atomic<bool> m_cancel{false};
+    std::atomic<int> m_handled{0};
+    std::atomic<int> m_turn{0};
     std::thread m_committer;
 };
 

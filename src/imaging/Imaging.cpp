@@ -294,6 +294,7 @@ enum class FileHeld { OnDisk, InMemory };
 
 void Convert(PngReader& reader, const ConvertOptions& options, BmpDestination& destination, FileHeld held)
 {
+    reader.stopWhen(options.stop);
     const BmpLayout layout = detail::MakeBmpLayout(reader.width(), reader.height(), options);
     CheckBmpFits(reader, layout);
     std::uint64_t peak = ConversionPeakBytes(PngHeader{reader.width(), reader.height(), reader.interlaced()}, options);

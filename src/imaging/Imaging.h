@@ -3,7 +3,9 @@
 // The PNG → BMP pipeline of one file. No Qt here: the engine, the CLI and the
 // benchmarks use it without a display. Paths are UTF-8.
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -77,6 +79,17 @@ struct ConvertOptions {
     // once for the rows: a picture whose composite takes at most this many
     // bytes is decoded once and held, a larger one decoded twice.
     std::uint64_t heldPictureBytes = std::uint64_t{16} << 20;
+    // Looked at between rows when set: once it holds true, the conversion
+    // ends with ConversionStopped, so a stopped run does not wait for the
+    // rest of a large picture.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// Thrown when ConvertOptions::stop ended a conversion; what it wrote is
+// incomplete. Not a failure of the file.
+class ConversionStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "conversion stopped"; }
 };
 
 // Where a conversion puts the BMP file it makes. Rows stand at fixed places

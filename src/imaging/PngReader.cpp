@@ -1,6 +1,7 @@
 #include "imaging/PngReader.h"
 
 #include "imaging/CpuFeatures.h"
+#include "imaging/Imaging.h"
 #include "imaging/Unfilter.h"
 
 #include <isa-l/igzip_lib.h>
@@ -371,6 +372,8 @@ bool PngReader::rowsAreNative() const
 
 bool PngReader::nextRow(DecodedRow& row)
 {
+    if (m_stop && m_stop->load(std::memory_order_relaxed))
+        throw ConversionStopped();
     if (m_pass == m_passes.size()) {
         if (!m_finished) {
             m_finished = true;
