@@ -287,13 +287,47 @@ void TMainForm::edtImgDirCloseUp(int index)
 {
     if (index < 0)
         return; // closed without a choice: the typed text stays
-    edtImgDir->setEditText(edtImgDir->itemText(index));
-    if (!edtBmpDir->currentText().contains(SubDirPlaceholder)) {
-        const int at = FindHistoryEntry(ComboItems(edtBmpDir), edtImgDir->currentText());
-        if (at >= 0)
-            edtBmpDir->setEditText(edtBmpDir->itemText(at));
-    }
+    const QString folder = edtImgDir->itemText(index);
+    ShowPngFolder(folder);
+    // The BMP list's own spelling of the folder where it has one.
+    const int at = FindHistoryEntry(ComboItems(edtBmpDir), folder);
+    CarryBmpFolder(at >= 0 ? edtBmpDir->itemText(at) : folder);
     UpdatePreview();
+}
+
+// Enter, or leaving the box after typing in it: a typed folder leads the BMP
+// folder as a chosen one does (it is not added to the history).
+void TMainForm::edtImgDirEditingFinished()
+{
+    if (!m_pngFolderTyped)
+        return;
+    m_pngFolderTyped = false;
+    CarryBmpFolder(edtImgDir->currentText());
+    UpdatePreview();
+}
+
+void TMainForm::edtImgDirReturnPressed()
+{
+    if (m_pngFolderTyped)
+        edtImgDirEditingFinished();
+    else
+        UpdatePreview();
+}
+
+void TMainForm::ShowPngFolder(const QString& folder)
+{
+    edtImgDir->setEditText(folder);
+    m_pngFolderTyped = false;
+}
+
+// The BMP folder follows the PNG folder unless it names its own place with
+// "%SubDir%"; true when it followed.
+bool TMainForm::CarryBmpFolder(const QString& folder)
+{
+    if (edtBmpDir->currentText().contains(SubDirPlaceholder))
+        return false;
+    edtBmpDir->setEditText(folder);
+    return true;
 }
 
 void TMainForm::edtImgFilesCloseUp(int)
@@ -320,12 +354,10 @@ void TMainForm::btnImgDirClick()
 
 void TMainForm::UsePngFolder(const QString& folder)
 {
-    edtImgDir->setEditText(folder);
+    ShowPngFolder(folder);
     AddToHistory(edtImgDir, folder);
-    if (!edtBmpDir->currentText().contains(SubDirPlaceholder)) {
-        edtBmpDir->setEditText(folder);
+    if (CarryBmpFolder(folder))
         AddToHistory(edtBmpDir, folder);
-    }
     if (edtImgFiles->currentText().isEmpty()) {
         edtImgFiles->setEditText(QStringLiteral("*.png"));
         AddToHistory(edtImgFiles, QStringLiteral("*.png"));
@@ -350,7 +382,7 @@ void TMainForm::UsePngFiles(const std::vector<std::string>& paths)
     const std::string nativeFolder = FolderOf(paths.front());
     const QString folder = m_shownPaths.show(WithDelimiter(nativeFolder));
     if (folder != edtImgDir->currentText()) {
-        edtImgDir->setEditText(folder);
+        ShowPngFolder(folder);
         AddToHistory(edtImgDir, folder);
     }
     // Each chosen file exactly, whatever its name holds.

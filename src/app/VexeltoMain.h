@@ -99,6 +99,8 @@ private:
 
     // Event handlers.
     void edtImgDirCloseUp(int index);
+    void edtImgDirEditingFinished();
+    void edtImgDirReturnPressed();
     void edtImgFilesCloseUp(int index);
     void btnImgDirClick();
     void btnImgFilesClick();
@@ -113,6 +115,8 @@ private:
     void btnQuitClick();
 
     void UsePngFolder(const QString& folder);
+    bool CarryBmpFolder(const QString& folder);
+    void ShowPngFolder(const QString& folder);
     void UsePngFiles(const std::vector<std::string>& paths);
     // The bytes of the folder a path field names: those shown there when
     // its text is unchanged, else the text with "~" expanded.
@@ -163,6 +167,7 @@ public:
 private:
     TShellDirDialog* ShellDirDialog = nullptr;
     ShownPaths m_shownPaths; // folders given as bytes, shown in the path fields
+    bool m_pngFolderTyped = false; // edited by the user since the window last set it
     BackgroundJobs m_jobs{this};
     std::shared_ptr<ConversionRun> m_run; // converting
     bool m_listing = false;

@@ -3,6 +3,7 @@
 #include "gui/DialogDriver.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -122,6 +123,66 @@ TEST_F(MainWindow, ChoosingThePngFolderSetsTheBmpFolderUnlessItHoldsSubDir)
         EXPECT_EQ(form->edtBmpDir->currentText(), c.bmpAfter);
         EXPECT_EQ(form->edtImgFiles->currentText(), QString::fromLatin1(c.masksAfter));
         EXPECT_EQ(Items(form->edtImgDir), QStringList{folder});
+    }
+}
+
+// However the PNG folder is given, the run writes where the BMP field then
+// says: into the folder itself, or below the one "%SubDir%" stands in.
+TEST_F(MainWindow, TheBmpFilesGoWhereThePngFolderLeadsHoweverItIsGiven)
+{
+    const QString dozen = WritePngs("dozen", {"d01.png"});
+    const QString sixty = WritePngs("sixty", {"p01.png", "p02.png"});
+    const QString out = dir.mkdir("out");
+    enum class Given { TypedAndEnter, TypedAndTab, FromTheHistory, ByTheFolderButton };
+    const std::pair<Given, const char*> ways[] = {{Given::TypedAndEnter, "typed and Enter"},
+                                                  {Given::TypedAndTab, "typed and Tab"},
+                                                  {Given::FromTheHistory, "from the history"},
+                                                  {Given::ByTheFolderButton, "by the folder button"}};
+    for (const auto& [given, way] : ways) {
+        for (const bool subDir : {false, true}) {
+            SCOPED_TRACE(std::string(way) + (subDir ? ", %SubDir%" : ""));
+            auto form = Open();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            // Both folders chosen before, dozen last: the BMP field says dozen.
+            for (const QString& folder : {sixty, dozen}) {
+                DialogAnswers::setNextAnswer(folder);
+                QTest::mouseClick(form->btnImgDir, Qt::LeftButton);
+            }
+            if (subDir)
+                form->edtBmpDir->setEditText(out + "/%SubDir%");
+            QLineEdit* typed = form->edtImgDir->lineEdit();
+            switch (given) {
+            case Given::TypedAndEnter:
+            case Given::TypedAndTab:
+                typed->setFocus();
+                typed->selectAll();
+                QTest::keyClicks(typed, sixty);
+                QTest::keyClick(typed, given == Given::TypedAndEnter ? Qt::Key_Return : Qt::Key_Tab);
+                break;
+            case Given::FromTheHistory:
+                emit form->edtImgDir->activated(form->edtImgDir->findText(sixty));
+                break;
+            case Given::ByTheFolderButton:
+                DialogAnswers::setNextAnswer(sixty);
+                QTest::mouseClick(form->btnImgDir, Qt::LeftButton);
+                break;
+            }
+            WaitForPreview(*form);
+            EXPECT_EQ(form->laSample->text(), QStringLiteral("Sample: p01.png"));
+            const QString target = subDir ? out + "/sixty/" : sixty;
+            if (subDir)
+                DialogAnswers::setNextAnswer(mrYes); // out/sixty is made
+            QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+            EXPECT_EQ(WaitForRun(*form).written, 2);
+            EXPECT_EQ(DialogAnswers::pendingAnswers(), 0);
+            EXPECT_EQ(QDir(target).entryList({"*.bmp"}), (QStringList{"p01.bmp", "p02.bmp"}));
+            EXPECT_TRUE(QDir(dozen).entryList({"*.bmp"}).isEmpty());
+            for (const char* bmp : {"p01.bmp", "p02.bmp"})
+                QFile::remove(target + bmp);
+            QDir(out).removeRecursively();
+            QDir().mkpath(out);
+        }
     }
 }
 
