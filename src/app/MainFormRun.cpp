@@ -9,6 +9,7 @@
 #include "gui/PathWidth.h"
 #include "localization/Translation.h"
 #include "support/PathUtils.h"
+#include "support/VisibleText.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -89,7 +90,10 @@ void TMainForm::StartRun()
     });
     // An empty target raises "Unable to create directory" for the general
     // error message, like every unexpected error of a handler.
-    if (run->prepareTarget() != ConversionRun::Preparation::Ready)
+    const ConversionRun::Preparation preparation = run->prepareTarget();
+    if (preparation == ConversionRun::Preparation::TargetNotCreated)
+        ShowGeneralError(Capitalized(DisplayText(TargetNotCreatedText(ExactText(run->nativeTarget()), run->targetError()))));
+    if (preparation != ConversionRun::Preparation::Ready)
         return;
     // A large folder or a slow network mount takes long to list: the window
     // stays usable meanwhile, and Convert reads Stop.

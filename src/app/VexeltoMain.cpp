@@ -18,6 +18,7 @@
 #include "platform/NativePath.h"
 #include "platform/ProgramLocations.h"
 #include "support/IniFile.h"
+#include "support/VisibleText.h"
 #include "support/VersionInfo.h"
 
 #include <QCloseEvent>
@@ -227,7 +228,10 @@ void TMainForm::ShowPreview(const PreviewResult& result)
     FImage = result.image;
     PaintBox->setImage(FImage);
     PaintBox->setMessage(PreviewMessage(result));
-    if (result.fileName.isEmpty()) {
+    if (result.outcome == Outcome::FolderUnreadable) {
+        laSample->setText(Capitalized(FolderUnreadableReason(result.folderError)));
+        laSample->setToolTip(result.error);
+    } else if (result.fileName.isEmpty()) {
         laSample->setText(_("No matching image found!"));
         laSample->setToolTip(QString());
     } else {
@@ -265,10 +269,7 @@ QString TMainForm::PreviewMessage(const PreviewResult& result) const
     default:
         return QString();
     }
-    // The reasons are written to follow a file name; here they stand alone.
-    if (!reason.isEmpty())
-        reason[0] = reason[0].toUpper();
-    return reason;
+    return Capitalized(reason);
 }
 
 QString TMainForm::ResolveSubDir(const QString& text) const

@@ -141,7 +141,7 @@ std::optional<ConversionRun::Preparation> ConversionRun::ensureTarget(const std:
         return Preparation::Declined;
     if (target.empty())
         CreateFolderPath(QString()); // throws "Unable to create directory"
-    if (!CreateFolders(target))
+    if (!CreateFolders(target, &m_targetError))
         return Preparation::TargetNotCreated;
     return std::nullopt;
 }

@@ -113,7 +113,8 @@ public:
     void setConfirmCreate(ConfirmCreate confirm) { m_confirm = std::move(confirm); }
 
     // Throws the path helpers' error for an empty target ("Unable to create
-    // directory"), and std::logic_error while the run goes on.
+    // directory"), FolderReadError for a PNG folder that cannot be read, and
+    // std::logic_error while the run goes on.
     Preparation prepare();
     // prepare() in two steps, for a caller that makes the file list on
     // another thread: prepareTarget() where the question may be asked, then,
@@ -124,6 +125,8 @@ public:
     // one declined or not created when prepare() did not get Ready).
     QString target() const { return DisplayPath(m_target); }
     const std::string& nativeTarget() const { return m_target; }
+    // Why the target was not created (an errno value), after TargetNotCreated.
+    int targetError() const { return m_targetError; }
     // The file list as shown: bytes that are not UTF-8 appear as replacement
     // characters, so use nativeFiles() to reach the files themselves.
     const QStringList& files() const { return m_files; }
@@ -197,6 +200,7 @@ private:
     const RunSettings m_settings;
     ConfirmCreate m_confirm;
     std::string m_target;
+    int m_targetError = 0;
     QStringList m_files;
     std::vector<std::string> m_sources;
     std::vector<std::string> m_outputs;

@@ -52,13 +52,15 @@ PathStatus StatPathAndLink(const std::string& path);
 
 // Names of the entries of folder that are not folders (links followed: a link
 // to a folder is a folder, a dangling link is left out), hidden ones included,
-// "." and ".." never, in the order the file system gives them. Empty when the
-// folder cannot be read.
-std::vector<std::string> ListNonFolderEntries(const std::string& folder);
+// "." and ".." never, in the order the file system gives them. Those read
+// before the folder could not be read further; error, when given, receives
+// why (an errno value) or 0.
+std::vector<std::string> ListNonFolderEntries(const std::string& folder, int* error = nullptr);
 
 // Creates folder and every missing folder above it, from the outermost
 // inwards (mode 0777 less the umask); true when it exists as a folder then.
-bool CreateFolders(const std::string& folder);
+// error, when given, receives why it does not (an errno value) or 0.
+bool CreateFolders(const std::string& folder, int* error = nullptr);
 
 // The current folder; empty when it cannot be told.
 std::string CurrentFolder();

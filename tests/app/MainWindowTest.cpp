@@ -1,11 +1,18 @@
 #include "MainWindowFixture.h"
 
 #include "gui/DialogDriver.h"
+#include "localization/SystemErrorText.h"
+#include "support/VisibleText.h"
+
+#include "common/AsNobody.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 TEST_F(MainWindow, FirstStartShowsTheDesignedDefaults)
 {
@@ -444,6 +451,67 @@ TEST_F(MainWindow, EmptyPngFolderMatchesNothing)
     EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("No matching images found!"));
     EXPECT_FALSE(form->isRunning());
     QDir::setCurrent(previous);
+}
+
+// A folder the user may not read is not a folder without images: the
+// preview and the run say why, in the user's language.
+TEST_F(MainWindow, AFolderTheUserMayNotReadSaysPermissionDenied)
+{
+    const QString locked = WritePngs("locked", {"a.png"});
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        ScopedLanguage inLanguage(language);
+        const QString denied = SystemErrorText(EACCES);
+        auto form = Open();
+        ASSERT_EQ(::chmod(locked.toLocal8Bit().constData(), 0), 0);
+        {
+            const FileSystemAsNobody asNobody; // root reads anything
+            if (::geteuid() == 0 && !asNobody.active())
+                GTEST_SKIP() << "cannot meet the file system as nobody";
+            StartRunOver(*form, locked);
+            WaitForRun(*form);
+            form->UpdatePreview();
+            WaitForPreview(*form);
+        }
+        ::chmod(locked.toLocal8Bit().constData(), 0755);
+        EXPECT_EQ(form->laSample->text(), Capitalized(FolderUnreadableReason(EACCES)));
+        EXPECT_TRUE(form->laSample->text().endsWith(denied)) << form->laSample->text().toStdString();
+        EXPECT_TRUE(form->laSample->toolTip().startsWith(locked.chopped(1) + ": "));
+        EXPECT_NE(form->lblStatusHeader->text(), NoMatchingImagesText());
+        EXPECT_EQ(DialogAnswers::lastShown().type, mtError);
+        EXPECT_EQ(DialogAnswers::lastShown().text, FolderUnreadableText(locked.chopped(1), EACCES));
+    }
+}
+
+// "Yes" to a BMP folder that cannot be made: the user is told which and why.
+TEST_F(MainWindow, ABmpFolderThatCannotBeMadeIsReportedWithTheReason)
+{
+    const QString folder = WritePngs("art", {"a.png"});
+    dir.write("file", "in the way");
+    const struct {
+        QString target;
+        int error;
+    } cases[] = {
+        {dir.file("file/sub"), ENOTDIR},
+        {dir.file(QString(300, u'n')), ENAMETOOLONG},
+    };
+    for (const char* language : {"en", "de"}) {
+        ScopedLanguage inLanguage(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(c.error));
+            auto form = Open();
+            form->edtImgDir->setEditText(folder);
+            form->edtImgFiles->setEditText("*.png");
+            form->edtBmpDir->setEditText(c.target);
+            DialogAnswers::setNextAnswer(mrYes);
+            QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+            EXPECT_FALSE(form->isRunning());
+            EXPECT_EQ(DialogAnswers::lastShown().type, mtError);
+            EXPECT_EQ(DialogAnswers::lastShown().text, Capitalized(TargetNotCreatedText(c.target, c.error)));
+            EXPECT_TRUE(DialogAnswers::lastShown().text.contains(SystemErrorText(c.error)));
+        }
+    }
 }
 
 TEST_F(MainWindow, RunShowsProgressAndStopEndsItBetweenFiles)
