@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BackgroundJobs.h"
+#include "gui/BackgroundJobs.h"
 #include "app/PreviewPane.h"
 #include "engine/ConversionRun.h"
 #include "support/ShownPaths.h"
