@@ -343,14 +343,15 @@ bool TMainForm::ExecuteDirectoryDialog(const QString& title, const QString& home
     return ShellDirDialog->Execute(title, true, true, false, homeDir, dir);
 }
 
+// The dialog takes and gives folders as exact text, which keeps every byte.
 void TMainForm::btnImgDirClick()
 {
-    QString dir = ExpandLeadingTilde(edtImgDir->currentText());
+    QString dir = ExactText(FieldPath(edtImgDir));
     if (dir.isEmpty())
         dir = DefPath;
     if (!ExecuteDirectoryDialog(_("Folder with PNG images"), QString(), dir))
         return;
-    UsePngFolder(dir);
+    UsePngFolder(m_shownPaths.show(ExactBytes(dir)));
 }
 
 void TMainForm::UsePngFolder(const QString& folder)
@@ -411,15 +412,17 @@ void TMainForm::btnSubdirClick()
 
 void TMainForm::btnBmpDirClick()
 {
-    QString dir = ExpandLeadingTilde(edtBmpDir->currentText());
+    const QString pngFolder = ExactText(FieldPath(edtImgDir));
+    QString dir = ExactText(FieldPath(edtBmpDir));
     if (dir.isEmpty())
-        dir = ExpandLeadingTilde(edtImgDir->currentText());
+        dir = pngFolder;
     if (dir.isEmpty())
         dir = DefPath;
-    if (!ExecuteDirectoryDialog(_("Folder for BMP images"), ExpandLeadingTilde(edtImgDir->currentText()), dir))
+    if (!ExecuteDirectoryDialog(_("Folder for BMP images"), pngFolder, dir))
         return;
-    edtBmpDir->setEditText(dir);
-    AddToHistory(edtBmpDir, dir);
+    const QString folder = m_shownPaths.show(ExactBytes(dir));
+    edtBmpDir->setEditText(folder);
+    AddToHistory(edtBmpDir, folder);
 }
 
 void TMainForm::bbBgColorClick()

@@ -196,6 +196,42 @@ std::vector<std::string> ListNonFolderEntries(const std::string& folder, int* er
     return names;
 }
 
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder, int* error)
+{
+    std::vector<FolderEntry> entries;
+    int failure = 0;
+    if (const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str())); !dir) {
+        failure = errno;
+    } else {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (!entry) {
+                failure = errno;
+                break;
+            }
+            FolderEntry listed;
+            listed.name = entry->d_name;
+            if (listed.name == "." || listed.name == "..")
+                continue;
+            struct stat info {};
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since the listing
+            listed.isLink = S_ISLNK(info.st_mode);
+            listed.status = listed.isLink ? StatAt(::dirfd(dir.get()), listed.name) : StatusOf(info);
+            entries.push_back(std::move(listed));
+        }
+    }
+    if (error)
+        *error = failure;
+    return entries;
+}
+
+int RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    return RenameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
 bool CreateFolders(const std::string& folder, int* error)
 {
     // The first folder that could not be made says why; later ones only

@@ -57,6 +57,22 @@ PathStatus StatPathAndLink(const std::string& path);
 // why (an errno value) or 0.
 std::vector<std::string> ListNonFolderEntries(const std::string& folder, int* error = nullptr);
 
+// One entry of a folder as a file view shows it: what it is, its size and
+// date, links followed (one that leads nowhere is Missing).
+struct FolderEntry {
+    std::string name;
+    FileStatus status;
+    bool isLink = false;
+};
+
+// Every entry of folder but "." and "..", by its bytes, in the order the file
+// system gives them; error as for ListNonFolderEntries.
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder, int* error = nullptr);
+
+// Gives the entry `from` the path `to` unless something already has it
+// (EEXIST). 0 or the errno value.
+int RenameWithoutReplacing(const std::string& from, const std::string& to);
+
 // Creates folder and every missing folder above it, from the outermost
 // inwards (mode 0777 less the umask); true when it exists as a folder then.
 // error, when given, receives why it does not (an errno value) or 0.
