@@ -229,7 +229,8 @@ void TMainForm::ShowPreview(const PreviewResult& result)
     PaintBox->setImage(FImage);
     PaintBox->setMessage(PreviewMessage(result));
     if (result.outcome == Outcome::FolderUnreadable) {
-        laSample->setText(Capitalized(FolderUnreadableReason(result.folderError)));
+        // No sample to name: the preview says why, the tip which folder.
+        laSample->clear();
         laSample->setToolTip(result.error);
     } else if (result.fileName.isEmpty()) {
         laSample->setText(_("No matching image found!"));
@@ -261,6 +262,9 @@ QString TMainForm::PreviewMessage(const PreviewResult& result) const
         break;
     case Outcome::TooLarge:
         return _("This image is too wide to preview. Converting it works.");
+    case Outcome::FolderUnreadable:
+        reason = FolderUnreadableReason(result.folderError);
+        break;
     case Outcome::Failed: {
         const QString prefix = result.filePath + QStringLiteral(": ");
         reason = result.error.startsWith(prefix) ? result.error.mid(prefix.size()) : result.error;

@@ -475,8 +475,9 @@ TEST_F(MainWindow, AFolderTheUserMayNotReadSaysPermissionDenied)
             WaitForPreview(*form);
         }
         ::chmod(locked.toLocal8Bit().constData(), 0755);
-        EXPECT_EQ(form->laSample->text(), Capitalized(FolderUnreadableReason(EACCES)));
-        EXPECT_TRUE(form->laSample->text().endsWith(denied)) << form->laSample->text().toStdString();
+        EXPECT_EQ(form->PaintBox->message(), Capitalized(FolderUnreadableReason(EACCES)));
+        EXPECT_TRUE(form->PaintBox->message().endsWith(denied)) << form->PaintBox->message().toStdString();
+        EXPECT_TRUE(form->laSample->text().isEmpty()) << form->laSample->text().toStdString();
         EXPECT_TRUE(form->laSample->toolTip().startsWith(locked.chopped(1) + ": "));
         EXPECT_NE(form->lblStatusHeader->text(), NoMatchingImagesText());
         EXPECT_EQ(DialogAnswers::lastShown().type, mtError);
