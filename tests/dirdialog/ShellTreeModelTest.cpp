@@ -1,11 +1,17 @@
 #include "DirDialogFixture.h"
 
+#include "dirdialog/ShellListModel.h"
 #include "dirdialog/ShellTreeModel.h"
+#include "gui/DialogAnswers.h"
+#include "platform/NativePath.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vexelto {
 namespace {
@@ -107,6 +113,32 @@ TEST_F(ShellTreeModelTest, StaysConsistentWhileFoldersAreReadMadeAndRemoved)
     EXPECT_FALSE(model.isVirtual(model.index(0, 0)));
     EXPECT_EQ(model.folderPath(model.index(0, 0)), QStringLiteral("/"));
     EXPECT_EQ(model.folderPath(model.indexOfFolder(shareA + "/one")), shareA + "/one");
+}
+
+// Renaming in the file list: the file is found by its bytes, and another
+// file of the new name is never replaced.
+TEST_F(ShellTreeModelTest, TheFileListRenamesByTheBytesAndNeverOverAnotherFile)
+{
+    const std::string base = NativePath(folder("names"));
+    for (const std::string name : {"caf\xE9.png", "taken.png"}) {
+        const int file = ::open((base + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(file, 0);
+        ::close(file);
+    }
+    TShellListModel list;
+    list.setFolder(base);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.isReading(); }));
+    ASSERT_EQ(list.rowCount(), 2);
+    const QModelIndex latin1 = list.index(0, TShellListModel::Name);
+    EXPECT_EQ(latin1.data().toString(), QStringLiteral("caf\uFFFD.png"));
+
+    ScopedDialogAnswers answers;
+    EXPECT_FALSE(list.setData(latin1, QStringLiteral("taken.png")));
+    EXPECT_EQ(DialogAnswers::lastShown().text, QStringLiteral("caf\uFFFD.png cannot be renamed to taken.png:\r\nFile exists"));
+    EXPECT_TRUE(list.setData(latin1, QStringLiteral("renamed.png")));
+    EXPECT_EQ(::access((base + "/renamed.png").c_str(), F_OK), 0);
+    EXPECT_NE(::access((base + "/caf\xE9.png").c_str(), F_OK), 0);
+    EXPECT_EQ(ExactBytes(latin1.data(TShellListModel::ExactPathRole).toString()), base + "/renamed.png");
 }
 
 } // namespace
