@@ -163,6 +163,7 @@ void PngReader::rewind()
     // that pass made.
     if (again.m_width != m_width || again.m_height != m_height || again.m_interlaced != m_interlaced)
         again.fail(N_("the file changed while it was converted"));
+    again.m_stop = m_stop;
     *this = std::move(again);
 }
 

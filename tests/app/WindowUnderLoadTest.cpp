@@ -249,37 +249,41 @@ TEST_F(MainWindow, StopComesAtOnceAndTheBarShowsTheFilesWritten)
     EXPECT_EQ(QDir(folder).entryList({"*.bmp"}).size(), counts.written);
 }
 
-// Quit during one large picture: the window says at once that it is
-// stopping, and closes as soon as the picture has stopped between its rows,
-// not once it is done.
+// Quit during one large picture, at 24 and at 8 bits: the window says at
+// once that it is stopping, and closes as soon as the picture has stopped
+// between its rows, not once it is done.
 TEST_F(MainWindow, ClosingDuringOneSlowPictureStopsItBetweenItsRows)
 {
     const QString folder = dir.mkdir("large") + u'/';
     LargePngFormat format;
     format.width = 4000;
-    format.height = 2000; // 24 bits: about 23 blocks of rows, each written slowly
+    format.height = 2000; // rows written a block at a time, each block slowly
     ASSERT_TRUE(WriteLargePng((folder + "big.png").toStdString(), format,
                               [](std::uint32_t y, std::vector<std::uint8_t>& row) {
                                   std::fill(row.begin(), row.end(), std::uint8_t(y));
                               }));
-    const ScopedFileFault slowWrites(
-        FileStep::Write, ScopedFileFault::kEveryCall,
-        [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }, ".bmp");
-    auto form = Open();
-    StartRunOver(*form, folder);
-    WaitUntilConverting(*form);
-    ASSERT_TRUE(WaitUntil([&] { return slowWrites.calls() >= 2; })); // inside the picture
-    const int writesAtClose = slowWrites.calls();
-    EXPECT_FALSE(form->close());
-    EXPECT_TRUE(WaitUntil([&] { return form->lblStatusHeader->text() == QStringLiteral("Stopping…"); }, 10000));
-    EXPECT_FALSE(form->bbConvert->isEnabled());
-    const RunCounts counts = WaitForRun(*form);
-    EXPECT_TRUE(counts.cancelled);
-    EXPECT_EQ(counts.written, 0);
-    EXPECT_FALSE(form->isVisible());
-    // The block in work when Quit came is the last one written.
-    EXPECT_LE(slowWrites.calls(), writesAtClose + 1);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"big.png"});
+    for (const int depth : {24, 8}) {
+        SCOPED_TRACE(depth);
+        const ScopedFileFault slowWrites(
+            FileStep::Write, ScopedFileFault::kEveryCall,
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }, ".bmp");
+        auto form = Open();
+        QTest::mouseClick(depth == 8 ? form->rb8Bit : form->rb24Bit, Qt::LeftButton);
+        StartRunOver(*form, folder);
+        WaitUntilConverting(*form);
+        ASSERT_TRUE(WaitUntil([&] { return slowWrites.calls() >= 2; })); // inside the picture
+        const int writesAtClose = slowWrites.calls();
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(WaitUntil([&] { return form->lblStatusHeader->text() == QStringLiteral("Stopping…"); }, 10000));
+        EXPECT_FALSE(form->bbConvert->isEnabled());
+        const RunCounts counts = WaitForRun(*form);
+        EXPECT_TRUE(counts.cancelled);
+        EXPECT_EQ(counts.written, 0);
+        EXPECT_FALSE(form->isVisible());
+        // The block in work when Quit came is the last one written.
+        EXPECT_LE(slowWrites.calls(), writesAtClose + 1);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"big.png"});
+    }
 }
 
 TEST_F(MainWindow, TheWindowIsGermanThroughout)

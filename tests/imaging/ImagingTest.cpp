@@ -977,7 +977,9 @@ private:
 
 // A stop ends a conversion between rows whatever the kind, so a stopped run
 // does not wait for the rest of a large picture: raised before, nothing is
-// decoded; raised once the headers are written, no row follows them.
+// decoded; raised once the headers are written (at 4 and 8 bits after the
+// colour table's pass), no row follows them, whether the picture is
+// decoded again or held.
 TEST(Stop, EndsAConversionBetweenRows)
 {
     TempDir dir;
@@ -989,19 +991,20 @@ TEST(Stop, EndsAConversionBetweenRows)
         kind.interlaced = interlaced;
         const std::string path = WritePng(dir, "big.png", MakePng(kind));
         for (const BmpKind& bmp : AllBmpKinds(false)) {
-            SCOPED_TRACE(bmp.name + (interlaced ? ", interlaced" : ""));
-            std::atomic<bool> stop{true};
-            ConvertOptions options = bmp.options(0x808080);
-            options.stop = &stop;
-            SizeOnly file;
-            EXPECT_THROW(ConvertPngFile(path, options, file), ConversionStopped);
-            // 4 and 8 bits write nothing before the whole picture is read.
-            if (bmp.format == PixelFormat::pf4bit || bmp.format == PixelFormat::pf8bit)
-                continue;
-            stop = false;
-            StopAtFirstWrite stopping(stop);
-            EXPECT_THROW(ConvertPngFile(path, options, stopping), ConversionStopped);
-            EXPECT_EQ(stopping.writes, 1);
+            for (const bool held : {true, false}) {
+                SCOPED_TRACE(bmp.name + (interlaced ? ", interlaced" : "") + (held ? ", held" : ""));
+                std::atomic<bool> stop{true};
+                ConvertOptions options = bmp.options(0x808080);
+                options.stop = &stop;
+                if (!held)
+                    options.heldPictureBytes = 0;
+                SizeOnly file;
+                EXPECT_THROW(ConvertPngFile(path, options, file), ConversionStopped);
+                stop = false;
+                StopAtFirstWrite stopping(stop);
+                EXPECT_THROW(ConvertPngFile(path, options, stopping), ConversionStopped);
+                EXPECT_EQ(stopping.writes, 1);
+            }
         }
     }
 }
