@@ -661,7 +661,7 @@ public:
         , m_current((std::size_t{width} + 2) * 3)
         , m_next(m_current.size())
         , m_laplacian(std::size_t{width} * 3)
-        , m_busy(width)
+        , m_pixels(width)
     {
     }
 
@@ -669,7 +669,7 @@ public:
     static std::uint64_t rowBytes(std::uint32_t width)
     {
         return (std::uint64_t{width} + 2) * 3 * sizeof(float) * 2
-               + std::uint64_t{width} * (3 * sizeof(std::uint16_t) + sizeof(float));
+               + std::uint64_t{width} * (3 * sizeof(std::uint16_t) + sizeof(PixelTerms));
     }
 
     // Rows come in order from the top and alternate direction
@@ -679,16 +679,29 @@ public:
     {
         std::fill(m_next.begin(), m_next.end(), 0.0f);
         measureBusyness(up, row, down);
+        weighPixels(row);
         const std::size_t w = m_width;
-        const bool forward = (y & 1) == 0;
-        for (std::size_t i = 0; i < w; ++i) {
-            const std::size_t x = forward ? i : w - 1 - i;
-            indices[x] = mapPixel(row + x * 3, x, forward ? 1 : -1);
+        if ((y & 1) == 0) {
+            for (std::size_t x = 0; x < w; ++x)
+                indices[x] = mapPixel(row + x * 3, x, 1);
+        } else {
+            for (std::size_t x = w; x-- > 0;)
+                indices[x] = mapPixel(row + x * 3, x, -1);
         }
         m_current.swap(m_next);
     }
 
 private:
+    // What a pixel does with errors, known before any error reaches it:
+    // the share of the incoming error it takes in, the part of its own it
+    // passes on (before the clamp, and over 16), and its own entry, or -1
+    // where it was not looked up.
+    struct PixelTerms {
+        float share;
+        float carry;
+        int own;
+    };
+
     // Each pixel's busyness: the summed absolute Laplacian of its three
     // channels, near zero on flat areas and smooth gradients, large on
     // noise, texture and edges. Edge pixels stand in for missing neighbours.
@@ -706,8 +719,29 @@ private:
             const std::size_t j = bytes - 1 - i;
             at(j, j >= 3 ? p[j - 3] : p[j], p[j]);
         }
-        for (std::size_t x = 0; x < w; ++x)
-            m_busy[x] = std::min(1.0f, float(lap[3 * x] + lap[3 * x + 1] + lap[3 * x + 2]) / kBusy);
+    }
+
+    // The terms of every pixel of the row, apart from the diffusion's own
+    // chain of pixels, so that the processor can work ahead on them.
+    void weighPixels(const std::uint8_t* row)
+    {
+        const std::uint16_t* lap = m_laplacian.data();
+        const float busyShare = m_limits.busyShare;
+        const float carryBusy = m_limits.carryBusy;
+        for (std::size_t x = 0; x < m_width; ++x) {
+            const float busy = std::min(1.0f, float(lap[3 * x] + lap[3 * x + 1] + lap[3 * x + 2]) / kBusy);
+            PixelTerms& terms = m_pixels[x];
+            terms.carry = (kCarrySmooth - (kCarrySmooth - carryBusy) * busy) / 16;
+            // Speckles would not show where the picture is wholly busy: there
+            // the pixel's own entry is not looked up, which saves a search.
+            terms.own = -1;
+            terms.share = busyShare;
+            if (busy < 1.0f) {
+                const std::uint8_t* px = row + x * 3;
+                terms.own = m_nearest.find(px[2], px[1], px[0]);
+                terms.share = exactness(px, m_palette[std::size_t(terms.own)]) * (1.0f - (1.0f - busyShare) * busy);
+            }
+        }
     }
 
     // How much of the incoming error a pixel whose own nearest entry is
@@ -726,27 +760,19 @@ private:
     std::uint8_t mapPixel(const std::uint8_t* px, std::size_t x, std::ptrdiff_t dir)
     {
         float* error = m_current.data() + (x + 1) * 3;
-        const float busy = m_busy[x];
-        // Speckles would not show where the picture is wholly busy: there the
-        // pixel's own entry is not looked up, which saves a search.
-        int own = -1;
-        const float busyShare = m_limits.busyShare;
-        float share = busyShare;
-        if (busy < 1.0f) {
-            own = m_nearest.find(px[2], px[1], px[0]);
-            share = exactness(px, m_palette[std::size_t(own)]) * (1.0f - (1.0f - busyShare) * busy);
-        }
+        const PixelTerms terms = m_pixels[x];
         float want[3]; // b, g, r
         for (int c = 0; c < 3; ++c)
-            want[c] = Within(px[c] + Within(error[c] * share, -m_limits.maxIncoming, m_limits.maxIncoming), 0.0f, 255.0f);
+            want[c] = Within(px[c] + Within(error[c] * terms.share, -m_limits.maxIncoming, m_limits.maxIncoming), 0.0f,
+                             255.0f);
         const int r = int(want[2] + 0.5f), g = int(want[1] + 0.5f), b = int(want[0] + 0.5f);
         // When the weighted error rounds away, the own entry is the answer.
-        const std::uint8_t index = own >= 0 && r == px[2] && g == px[1] && b == px[0] ? std::uint8_t(own)
-                                                                                       : m_nearest.find(r, g, b);
+        const std::uint8_t index = terms.own >= 0 && r == px[2] && g == px[1] && b == px[0] ? std::uint8_t(terms.own)
+                                                                                             : m_nearest.find(r, g, b);
         const Rgb& got = m_palette[index];
         const float left[3] = {want[0] - got.b, want[1] - got.g, want[2] - got.r};
         const float length2 = left[0] * left[0] + left[1] * left[1] + left[2] * left[2];
-        float carry = (kCarrySmooth - (kCarrySmooth - m_limits.carryBusy) * busy) / 16;
+        float carry = terms.carry;
         if (length2 > m_limits.maxOutgoing * m_limits.maxOutgoing)
             carry *= m_limits.maxOutgoing / std::sqrt(length2);
         float* ahead = error + dir * 3;
@@ -769,7 +795,7 @@ private:
     NearestColour m_nearest;
     std::vector<float> m_current, m_next; // errors of this row and the next, one pixel of margin each side
     std::vector<std::uint16_t> m_laplacian; // per byte of the row
-    std::vector<float> m_busy;              // per pixel of the row, 0 (smooth) to 1 (busy)
+    std::vector<PixelTerms> m_pixels;       // per pixel of the row
 };
 
 void AddToHistogram(Moments& m, Rgb c, std::int64_t pixels)
