@@ -106,6 +106,15 @@ private:
     };
 
     static constexpr int kFineShift = 3;
+    // Lists shorter than this repeat their last candidate, which never
+    // beats itself.
+    static constexpr std::size_t kAtLeast = 4;
+
+    static int DistanceTo(const Candidate& c, int r, int g, int b)
+    {
+        const int dr = c.r - r, dg = c.g - g, db = c.b - b;
+        return dr * dr + dg * dg + db * db;
+    }
     // The fine level's cell, with the shift known to the compiler.
     static std::size_t FineCell(int r, int g, int b)
     {
@@ -150,14 +159,21 @@ public:
             list = m_fine.list[cell];
         }
         const Candidate* candidate = m_candidates.data() + (list >> 9);
-        const Candidate* end = candidate + (list & 511);
-        int bestDistance = std::numeric_limits<int>::max();
-        std::uint8_t best = candidate->index;
+        // The first kAtLeast without a branch (lists are padded to that
+        // many), which is all most searches need: a branch that cannot be
+        // foreseen costs more than the sums.
+        int bestDistance = DistanceTo(candidate[0], r, g, b);
+        std::uint8_t best = candidate[0].index;
+        for (std::size_t k = 1; k < kAtLeast; ++k) {
+            const int distance = DistanceTo(candidate[k], r, g, b);
+            best = distance < bestDistance ? candidate[k].index : best;
+            bestDistance = std::min(bestDistance, distance);
+        }
         // Sorted by their distance to the cell: once that alone is no
         // better, no later candidate can win.
-        for (; candidate != end && candidate->cellDistance < bestDistance; ++candidate) {
-            const int dr = candidate->r - r, dg = candidate->g - g, db = candidate->b - b;
-            const int distance = dr * dr + dg * dg + db * db;
+        const Candidate* end = candidate + (list & 511);
+        for (candidate += kAtLeast; candidate < end && candidate->cellDistance < bestDistance; ++candidate) {
+            const int distance = DistanceTo(*candidate, r, g, b);
             if (distance < bestDistance) {
                 bestDistance = distance;
                 best = candidate->index;
@@ -188,11 +204,12 @@ private:
     bool build(Level& level, std::size_t cell, int r, int g, int b, const Level* parent, std::size_t parentCell)
     {
         const std::size_t n = parent ? parent->count(parentCell) : m_size;
-        if (m_candidates.size() + n > kMaxPool)
+        const std::size_t room = m_candidates.size() + std::max(n, kAtLeast);
+        if (room > kMaxPool)
             return false;
         // Room first, so the parent's list stays where it is while read.
-        if (m_candidates.capacity() < m_candidates.size() + n)
-            m_candidates.reserve(std::min(std::max(2 * m_candidates.capacity(), m_candidates.size() + n), kMaxPool));
+        if (m_candidates.capacity() < room)
+            m_candidates.reserve(std::min(std::max(2 * m_candidates.capacity(), room), kMaxPool));
         const Candidate* from = parent ? m_candidates.data() + parent->start(parentCell) : m_all.data();
         const int mask = (1 << level.shift) - 1;
         const int r0 = r & ~mask, g0 = g & ~mask, b0 = b & ~mask;
@@ -215,6 +232,8 @@ private:
                 m_candidates.push_back({nearDistance[k], from[k].index, from[k].r, from[k].g, from[k].b});
         std::sort(m_candidates.begin() + static_cast<std::ptrdiff_t>(start), m_candidates.end(),
                   [](const Candidate& a, const Candidate& c) { return a.cellDistance < c.cellDistance; });
+        while (m_candidates.size() - start < kAtLeast && m_candidates.size() > start)
+            m_candidates.push_back(m_candidates.back());
         level.list[cell] = static_cast<std::uint32_t>(start << 9 | (m_candidates.size() - start));
         return true;
     }
