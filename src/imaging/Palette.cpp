@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -566,20 +567,28 @@ void RefineKMeans(std::vector<Rgb>& palette, const std::vector<Rgb>& samples, un
     }
 }
 
-// Maps row y of the picture to indices, one byte a pixel. up and down are
-// the rows around it, the row itself at the top and the bottom edge.
+// Row y of one strip of the picture (from its first column): up and down
+// are the rows around it, the row itself at the top and the bottom edge;
+// indices takes one byte a pixel.
+struct StripRow {
+    const std::uint8_t* up;
+    const std::uint8_t* row;
+    const std::uint8_t* down;
+    std::uint8_t* indices;
+};
+
+// Maps row y of each of its strips to indices; given the strips' widths.
 class RowMapper {
 public:
     virtual ~RowMapper() = default;
-    virtual void map(std::uint32_t y, const std::uint8_t* up, const std::uint8_t* row, const std::uint8_t* down,
-                     std::uint8_t* indices) = 0;
+    virtual void map(std::uint32_t y, std::span<const StripRow> rows) = 0;
 };
 
 // Every pixel to the entry of its own colour.
 class ExactMapper final : public RowMapper {
 public:
-    ExactMapper(const std::vector<Rgb>& colours, std::uint32_t width)
-        : m_colours(colours), m_width(width)
+    ExactMapper(const std::vector<Rgb>& colours, std::vector<std::uint32_t> widths)
+        : m_colours(colours), m_widths(std::move(widths))
     {
         for (std::size_t i = 0; i < colours.size(); ++i) {
             const int slot = m_table.insert(Pack(colours[i].r, colours[i].g, colours[i].b));
@@ -587,13 +596,14 @@ public:
         }
     }
 
-    void map(std::uint32_t, const std::uint8_t*, const std::uint8_t* row, const std::uint8_t*,
-             std::uint8_t* indices) override
+    void map(std::uint32_t, std::span<const StripRow> rows) override
     {
-        const std::uint8_t* px = row;
-        for (std::uint32_t x = 0; x < m_width; ++x, px += 3) {
-            const int slot = m_table.find(Pack(px[2], px[1], px[0]));
-            indices[x] = slot >= 0 ? m_table.value(std::size_t(slot)) : stranger(px);
+        for (std::size_t s = 0; s < rows.size(); ++s) {
+            const std::uint8_t* px = rows[s].row;
+            for (std::uint32_t x = 0; x < m_widths[s]; ++x, px += 3) {
+                const int slot = m_table.find(Pack(px[2], px[1], px[0]));
+                rows[s].indices[x] = slot >= 0 ? m_table.value(std::size_t(slot)) : stranger(px);
+            }
         }
     }
 
@@ -608,7 +618,7 @@ private:
     }
 
     const std::vector<Rgb>& m_colours;
-    std::uint32_t m_width;
+    std::vector<std::uint32_t> m_widths;
     SmallColourTable m_table;
     std::optional<NearestColour> m_nearest;
 };
@@ -616,19 +626,23 @@ private:
 // Every pixel to its nearest entry.
 class NearestMapper final : public RowMapper {
 public:
-    NearestMapper(const std::vector<Rgb>& colours, std::uint32_t width) : m_nearest(colours), m_width(width) {}
-
-    void map(std::uint32_t, const std::uint8_t*, const std::uint8_t* row, const std::uint8_t*,
-             std::uint8_t* indices) override
+    NearestMapper(const std::vector<Rgb>& colours, std::vector<std::uint32_t> widths)
+        : m_nearest(colours), m_widths(std::move(widths))
     {
-        const std::uint8_t* px = row;
-        for (std::uint32_t x = 0; x < m_width; ++x, px += 3)
-            indices[x] = m_nearest.find(px[2], px[1], px[0]);
+    }
+
+    void map(std::uint32_t, std::span<const StripRow> rows) override
+    {
+        for (std::size_t s = 0; s < rows.size(); ++s) {
+            const std::uint8_t* px = rows[s].row;
+            for (std::uint32_t x = 0; x < m_widths[s]; ++x, px += 3)
+                rows[s].indices[x] = m_nearest.find(px[2], px[1], px[0]);
+        }
     }
 
 private:
     NearestColour m_nearest;
-    std::uint32_t m_width;
+    std::vector<std::uint32_t> m_widths;
 };
 
 // std::clamp's branches cost more than these two min/max instructions.
@@ -648,6 +662,10 @@ inline float Within(float v, float low, float high)
 // the steps between them are too wide for that: noise and edges no longer
 // hide the bands, so there every pixel takes in its whole error and nothing
 // is clamped (a flat area near an entry still stays clean).
+//
+// Each pixel waits for the one before it, so one strip keeps the processor
+// waiting most of the time; several strips are mapped a pixel of each in
+// turn, so that their chains overlap.
 class LimitedDiffusion final : public RowMapper {
 public:
     // Busyness (see below) from which a pixel counts as wholly busy; a busy
@@ -672,19 +690,17 @@ public:
     static constexpr Limits kFor256{0.2f, 0.5f, 24, 24};
     static constexpr Limits kFor16{1.0f, kCarrySmooth, 255, 1e9f};
 
-    LimitedDiffusion(const std::vector<Rgb>& palette, std::uint32_t width, const Limits& limits)
+    LimitedDiffusion(const std::vector<Rgb>& palette, const std::vector<std::uint32_t>& widths, const Limits& limits)
         : m_limits(limits)
-        , m_width(width)
         , m_palette(palette)
         , m_nearest(palette)
-        , m_current((std::size_t{width} + 2) * 3)
-        , m_next(m_current.size())
-        , m_laplacian(std::size_t{width} * 3)
-        , m_pixels(width)
     {
+        for (const std::uint32_t width : widths)
+            m_lanes.emplace_back(width);
     }
 
-    // Bytes held besides the rows, the palette and the search structure.
+    // Bytes held for a strip of this width besides its rows, the palette
+    // and the search structure.
     static std::uint64_t rowBytes(std::uint32_t width)
     {
         return (std::uint64_t{width} + 2) * 3 * sizeof(float) * 2
@@ -693,21 +709,28 @@ public:
 
     // Rows come in order from the top and alternate direction
     // (serpentine), so errors do not drift one way.
-    void map(std::uint32_t y, const std::uint8_t* up, const std::uint8_t* row, const std::uint8_t* down,
-             std::uint8_t* indices) override
+    void map(std::uint32_t y, std::span<const StripRow> rows) override
     {
-        std::fill(m_next.begin(), m_next.end(), 0.0f);
-        measureBusyness(up, row, down);
-        weighPixels(row);
-        const std::size_t w = m_width;
-        if ((y & 1) == 0) {
-            for (std::size_t x = 0; x < w; ++x)
-                indices[x] = mapPixel(row + x * 3, x, 1);
-        } else {
-            for (std::size_t x = w; x-- > 0;)
-                indices[x] = mapPixel(row + x * 3, x, -1);
+        std::uint32_t widest = 0;
+        for (std::size_t s = 0; s < rows.size(); ++s) {
+            Lane& lane = m_lanes[s];
+            std::fill(lane.next.begin(), lane.next.end(), 0.0f);
+            measureBusyness(lane, rows[s]);
+            weighPixels(lane, rows[s].row);
+            widest = std::max(widest, lane.width);
         }
-        m_current.swap(m_next);
+        const bool forward = (y & 1) == 0;
+        for (std::uint32_t i = 0; i < widest; ++i) {
+            for (std::size_t s = 0; s < rows.size(); ++s) {
+                const Lane& lane = m_lanes[s];
+                if (i >= lane.width)
+                    continue;
+                const std::size_t x = forward ? i : lane.width - 1 - i;
+                rows[s].indices[x] = mapPixel(lane, rows[s].row + x * 3, x, forward ? 1 : -1);
+            }
+        }
+        for (Lane& lane : m_lanes)
+            lane.current.swap(lane.next);
     }
 
 private:
@@ -721,13 +744,28 @@ private:
         int own;
     };
 
+    // One strip's row state.
+    struct Lane {
+        explicit Lane(std::uint32_t w)
+            : width(w), current((std::size_t{w} + 2) * 3), next(current.size()), laplacian(std::size_t{w} * 3), pixels(w)
+        {
+        }
+        std::uint32_t width;
+        std::vector<float> current, next; // errors of this row and the next, one pixel of margin each side
+        std::vector<std::uint16_t> laplacian; // per byte of the row
+        std::vector<PixelTerms> pixels;       // per pixel of the row
+    };
+
     // Each pixel's busyness: the summed absolute Laplacian of its three
     // channels, near zero on flat areas and smooth gradients, large on
     // noise, texture and edges. Edge pixels stand in for missing neighbours.
-    void measureBusyness(const std::uint8_t* up, const std::uint8_t* p, const std::uint8_t* down)
+    static void measureBusyness(Lane& lane, const StripRow& rows)
     {
-        const std::size_t w = m_width, bytes = w * 3;
-        std::uint16_t* lap = m_laplacian.data();
+        const std::uint8_t* up = rows.up;
+        const std::uint8_t* p = rows.row;
+        const std::uint8_t* down = rows.down;
+        const std::size_t bytes = std::size_t{lane.width} * 3;
+        std::uint16_t* lap = lane.laplacian.data();
         auto at = [&](std::size_t i, int left, int right) {
             lap[i] = static_cast<std::uint16_t>(std::abs(4 * p[i] - left - right - up[i] - down[i]));
         };
@@ -742,14 +780,14 @@ private:
 
     // The terms of every pixel of the row, apart from the diffusion's own
     // chain of pixels, so that the processor can work ahead on them.
-    void weighPixels(const std::uint8_t* row)
+    void weighPixels(Lane& lane, const std::uint8_t* row)
     {
-        const std::uint16_t* lap = m_laplacian.data();
+        const std::uint16_t* lap = lane.laplacian.data();
         const float busyShare = m_limits.busyShare;
         const float carryBusy = m_limits.carryBusy;
-        for (std::size_t x = 0; x < m_width; ++x) {
+        for (std::size_t x = 0; x < lane.width; ++x) {
             const float busy = std::min(1.0f, float(lap[3 * x] + lap[3 * x + 1] + lap[3 * x + 2]) / kBusy);
-            PixelTerms& terms = m_pixels[x];
+            PixelTerms& terms = lane.pixels[x];
             terms.carry = (kCarrySmooth - (kCarrySmooth - carryBusy) * busy) / 16;
             // Speckles would not show where the picture is wholly busy: there
             // the pixel's own entry is not looked up, which saves a search.
@@ -765,7 +803,7 @@ private:
 
     // How much of the incoming error a pixel whose own nearest entry is
     // `own` takes in, before weighting by busyness.
-    float exactness(const std::uint8_t* px, const Rgb& own) const
+    static float exactness(const std::uint8_t* px, const Rgb& own)
     {
         const int dr = px[2] - own.r, dg = px[1] - own.g, db = px[0] - own.b;
         const float distance2 = float(dr * dr + dg * dg + db * db);
@@ -776,10 +814,11 @@ private:
         return (std::sqrt(distance2) - kExact) / kExactRamp;
     }
 
-    std::uint8_t mapPixel(const std::uint8_t* px, std::size_t x, std::ptrdiff_t dir)
+    std::uint8_t mapPixel(const Lane& lane, const std::uint8_t* px, std::size_t x, std::ptrdiff_t dir)
     {
-        float* error = m_current.data() + (x + 1) * 3;
-        const PixelTerms terms = m_pixels[x];
+        // The rows of errors are the lane's own; only the lane is const.
+        float* error = const_cast<float*>(lane.current.data()) + (x + 1) * 3;
+        const PixelTerms terms = lane.pixels[x];
         float want[3]; // b, g, r
         for (int c = 0; c < 3; ++c)
             want[c] = Within(px[c] + Within(error[c] * terms.share, -m_limits.maxIncoming, m_limits.maxIncoming), 0.0f,
@@ -795,7 +834,7 @@ private:
         if (length2 > m_limits.maxOutgoing * m_limits.maxOutgoing)
             carry *= m_limits.maxOutgoing / std::sqrt(length2);
         float* ahead = error + dir * 3;
-        float* below = m_next.data() + (x + 1) * 3;
+        float* below = const_cast<float*>(lane.next.data()) + (x + 1) * 3;
         float* belowAhead = below + dir * 3;
         float* belowBehind = below - dir * 3;
         for (int c = 0; c < 3; ++c) {
@@ -809,12 +848,9 @@ private:
     }
 
     const Limits m_limits;
-    const std::uint32_t m_width;
     const std::vector<Rgb>& m_palette;
-    NearestColour m_nearest;
-    std::vector<float> m_current, m_next; // errors of this row and the next, one pixel of margin each side
-    std::vector<std::uint16_t> m_laplacian; // per byte of the row
-    std::vector<PixelTerms> m_pixels;       // per pixel of the row
+    NearestColour m_nearest; // shared by the strips, which keeps it in the cache
+    std::vector<Lane> m_lanes;
 };
 
 void AddToHistogram(Moments& m, Rgb c, std::int64_t pixels)
@@ -931,13 +967,13 @@ std::vector<Rgb> AdaptivePalette(Moments& m, const std::vector<Rgb>& samples, un
 
 // A mapper for rows of this width into a table of tableEntries (256 or 16).
 std::unique_ptr<RowMapper> MakeMapper(const ColourTable& table, Dither dither, unsigned tableEntries,
-                                      std::uint32_t width)
+                                      std::vector<std::uint32_t> widths)
 {
     if (table.exact)
-        return std::make_unique<ExactMapper>(table.colours, width);
+        return std::make_unique<ExactMapper>(table.colours, std::move(widths));
     if (dither == Dither::None)
-        return std::make_unique<NearestMapper>(table.colours, width);
-    return std::make_unique<LimitedDiffusion>(table.colours, width,
+        return std::make_unique<NearestMapper>(table.colours, std::move(widths));
+    return std::make_unique<LimitedDiffusion>(table.colours, widths,
                                               tableEntries > 16 ? LimitedDiffusion::kFor256 : LimitedDiffusion::kFor16);
 }
 
@@ -952,21 +988,32 @@ void PackNibbles(const std::uint8_t* indices, std::uint32_t width, std::uint8_t*
 // hand-out to the strips' threads a block.
 constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 
-// A strip's mapper and its row of indices, over its columns and warm-up.
-struct Strip {
-    StripColumns columns;
+// The strips one thread maps, with their mapper and a row of indices
+// each, over the strip's columns and warm-up.
+struct StripGroup {
+    std::vector<StripColumns> columns;
     std::unique_ptr<RowMapper> mapper;
-    std::vector<std::uint8_t> indices;
+    std::vector<std::vector<std::uint8_t>> indices;
 };
 
-std::vector<Strip> MakeStrips(const ColourTable& table, Dither dither, const BmpLayout& layout)
+// Strip s goes to group s % groups. How the strips are grouped changes
+// how fast they are mapped, never their bytes.
+std::vector<StripGroup> GroupStrips(const ColourTable& table, Dither dither, const BmpLayout& layout, unsigned groups)
 {
-    std::vector<Strip> strips;
-    for (const StripColumns& columns : StripsOf(layout.width)) {
-        const std::uint32_t width = columns.last - columns.first;
-        strips.push_back({columns, MakeMapper(table, dither, layout.colours, width), std::vector<std::uint8_t>(width)});
+    const std::vector<StripColumns> strips = StripsOf(layout.width);
+    std::vector<StripGroup> result(std::min<std::size_t>(groups, strips.size()));
+    for (std::size_t s = 0; s < strips.size(); ++s) {
+        StripGroup& group = result[s % result.size()];
+        group.columns.push_back(strips[s]);
+        group.indices.emplace_back(strips[s].last - strips[s].first);
     }
-    return strips;
+    for (StripGroup& group : result) {
+        std::vector<std::uint32_t> widths;
+        for (const StripColumns& c : group.columns)
+            widths.push_back(c.last - c.first);
+        group.mapper = MakeMapper(table, dither, layout.colours, std::move(widths));
+    }
+    return result;
 }
 
 // Runs work(0) … work(count - 1) on up to `threads` threads, this one among
@@ -1054,8 +1101,8 @@ void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourT
 void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, const BmpLayout& layout,
              const StoredRow& storedRow)
 {
-    std::vector<Strip> strips = MakeStrips(table, dither, layout);
-    const auto threads = std::min<unsigned>(unsigned(strips.size()), std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<StripGroup> groups = GroupStrips(table, dither, layout, threads);
     const std::uint32_t width = layout.width;
     const std::size_t rowBytes = std::size_t{width} * 3;
     const auto blockRows = std::uint32_t(std::clamp<std::uint64_t>(kBlockBytes / rowBytes, 1, layout.height));
@@ -1069,17 +1116,23 @@ void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, c
 
     // The block's first `rows` rows; `below`: the row after them has come.
     auto mapBlock = [&](std::uint32_t rows, bool below) {
-        RunSpread(strips.size(), threads, [&](std::size_t s) {
-            Strip& strip = strips[s];
-            const StripColumns& c = strip.columns;
-            const std::size_t from = std::size_t{c.first} * 3;
+        RunSpread(groups.size(), unsigned(groups.size()), [&](std::size_t g) {
+            StripGroup& group = groups[g];
+            std::vector<StripRow> stripRows(group.columns.size());
             for (std::uint32_t i = 0; i < rows; ++i) {
                 const std::uint8_t* row = slot(i + 1);
                 const std::uint8_t* up = top + i > 0 ? slot(i) : row;
                 const std::uint8_t* down = i + 1 < rows || below ? slot(i + 2) : row;
-                strip.mapper->map(top + i, up + from, row + from, down + from, strip.indices.data());
-                std::memcpy(indices.data() + std::size_t{i} * width + c.begin, strip.indices.data() + (c.begin - c.first),
-                            c.end - c.begin);
+                for (std::size_t s = 0; s < stripRows.size(); ++s) {
+                    const std::size_t from = std::size_t{group.columns[s].first} * 3;
+                    stripRows[s] = {up + from, row + from, down + from, group.indices[s].data()};
+                }
+                group.mapper->map(top + i, stripRows);
+                for (std::size_t s = 0; s < stripRows.size(); ++s) {
+                    const StripColumns& c = group.columns[s];
+                    std::memcpy(indices.data() + std::size_t{i} * width + c.begin,
+                                group.indices[s].data() + (c.begin - c.first), c.end - c.begin);
+                }
             }
         });
         for (std::uint32_t i = 0; i < rows; ++i) {
