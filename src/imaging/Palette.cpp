@@ -149,16 +149,39 @@ public:
 
     std::uint8_t find(int r, int g, int b)
     {
+        const std::uint32_t list = listOf(r, g, b);
+        return list == kUnbuilt ? searchAll(r, g, b) : search(list, r, g, b);
+    }
+
+    // The nearest entry where one may be nearer than the square root of
+    // within2; else -1, which spares the search.
+    int findNearerThan(int r, int g, int b, int within2)
+    {
+        const std::uint32_t list = listOf(r, g, b);
+        if (list == kUnbuilt)
+            return searchAll(r, g, b);
+        return m_candidates[list >> 9].cellDistance < within2 ? search(list, r, g, b) : -1;
+    }
+
+private:
+    // The fine cell's list, built when first asked for; kUnbuilt when the
+    // pool has no room left.
+    std::uint32_t listOf(int r, int g, int b)
+    {
         const std::size_t cell = FineCell(r, g, b);
-        std::uint32_t list = m_fine.list[cell];
-        if (list == kUnbuilt) {
-            const std::size_t coarse = m_coarse.cell(r, g, b);
-            if (m_coarse.list[coarse] == kUnbuilt && !build(m_coarse, coarse, r, g, b, nullptr, m_size))
-                return searchAll(r, g, b);
-            if (!build(m_fine, cell, r, g, b, &m_coarse, coarse))
-                return searchAll(r, g, b);
-            list = m_fine.list[cell];
-        }
+        const std::uint32_t list = m_fine.list[cell];
+        if (list != kUnbuilt)
+            return list;
+        const std::size_t coarse = m_coarse.cell(r, g, b);
+        if (m_coarse.list[coarse] == kUnbuilt && !build(m_coarse, coarse, r, g, b, nullptr, m_size))
+            return kUnbuilt;
+        if (!build(m_fine, cell, r, g, b, &m_coarse, coarse))
+            return kUnbuilt;
+        return m_fine.list[cell];
+    }
+
+    std::uint8_t search(std::uint32_t list, int r, int g, int b) const
+    {
         const Candidate* candidate = m_candidates.data() + (list >> 9);
         // The first kAtLeast without a branch (lists are padded to that
         // many), which is all most searches need: a branch that cannot be
@@ -183,7 +206,6 @@ public:
         return best;
     }
 
-private:
     std::uint8_t searchAll(int r, int g, int b) const
     {
         int bestDistance = std::numeric_limits<int>::max();
@@ -678,6 +700,9 @@ public:
     // kExact it takes in no error, from kExact + kExactRamp all of it.
     static constexpr float kExact = 1;
     static constexpr float kExactRamp = 2;
+    // The squared distance from which a pixel takes in all of the error;
+    // its own entry is looked up only where one may be nearer.
+    static constexpr int kRamped2 = int((kExact + kExactRamp) * (kExact + kExactRamp));
 
     struct Limits {
         float busyShare;
@@ -737,7 +762,7 @@ private:
     // What a pixel does with errors, known before any error reaches it:
     // the share of the incoming error it takes in, the part of its own it
     // passes on (before the clamp, and over 16), and its own entry, or -1
-    // where it was not looked up.
+    // where it was not looked up: wholly busy, or no entry near.
     struct PixelTerms {
         float share;
         float carry;
@@ -795,8 +820,9 @@ private:
             terms.share = busyShare;
             if (busy < 1.0f) {
                 const std::uint8_t* px = row + x * 3;
-                terms.own = m_nearest.find(px[2], px[1], px[0]);
-                terms.share = exactness(px, m_palette[std::size_t(terms.own)]) * (1.0f - (1.0f - busyShare) * busy);
+                terms.own = m_nearest.findNearerThan(px[2], px[1], px[0], kRamped2);
+                const float weight = 1.0f - (1.0f - busyShare) * busy;
+                terms.share = terms.own >= 0 ? exactness(px, m_palette[std::size_t(terms.own)]) * weight : weight;
             }
         }
     }
@@ -809,7 +835,7 @@ private:
         const float distance2 = float(dr * dr + dg * dg + db * db);
         if (distance2 <= kExact * kExact)
             return 0.0f;
-        if (distance2 >= (kExact + kExactRamp) * (kExact + kExactRamp))
+        if (distance2 >= kRamped2)
             return 1.0f;
         return (std::sqrt(distance2) - kExact) / kExactRamp;
     }
