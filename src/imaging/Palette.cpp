@@ -879,17 +879,42 @@ private:
     std::vector<Lane> m_lanes;
 };
 
-void AddToHistogram(Moments& m, Rgb c, std::int64_t pixels)
-{
-    const std::size_t cell = Cell((c.r >> 3) + 1, (c.g >> 3) + 1, (c.b >> 3) + 1);
-    m.w[cell] += pixels;
-    m.r[cell] += c.r * pixels;
-    m.g[cell] += c.g * pixels;
-    m.b[cell] += c.b * pixels;
-    // Whole numbers below 2^53 whatever the picture (at most 2^32 pixels
-    // fit a BMP file): the sum is exact, in any order.
-    m.sq[cell] += double(c.r * c.r + c.g * c.g + c.b * c.b) * double(pixels);
-}
+// The moments of each cell while the pixels are counted, side by side so
+// that a pixel touches one place in memory rather than five.
+class Histogram {
+public:
+    Histogram() : m_cells(std::size_t{kSide} * kSide * kSide) {}
+
+    void add(Rgb c, std::int64_t pixels)
+    {
+        CellSums& cell = m_cells[Cell((c.r >> 3) + 1, (c.g >> 3) + 1, (c.b >> 3) + 1)];
+        cell.w += pixels;
+        cell.r += c.r * pixels;
+        cell.g += c.g * pixels;
+        cell.b += c.b * pixels;
+        cell.sq += (c.r * c.r + c.g * c.g + c.b * c.b) * pixels;
+    }
+
+    void moveTo(Moments& m) const
+    {
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            const CellSums& cell = m_cells[i];
+            m.w[i] = cell.w;
+            m.r[i] = cell.r;
+            m.g[i] = cell.g;
+            m.b[i] = cell.b;
+            // Below 2^53 whatever the picture (at most 2^32 pixels fit a
+            // BMP file), so exact.
+            m.sq[i] = double(cell.sq);
+        }
+    }
+
+private:
+    struct CellSums {
+        std::int64_t w = 0, r = 0, g = 0, b = 0, sq = 0;
+    };
+    std::vector<CellSums> m_cells;
+};
 
 // The picture's own colours and the pixels of each, while there are at
 // most 256 of them.
@@ -927,11 +952,11 @@ public:
         return colours;
     }
 
-    void addTo(Moments& m) const
+    void addTo(Histogram& histogram) const
     {
         for (std::size_t slot = 0; slot < SmallColourTable::kSlots; ++slot)
             if (m_table.key(slot) != SmallColourTable::kEmpty)
-                AddToHistogram(m, Unpack(m_table.key(slot)), std::int64_t(m_counts[slot]));
+                histogram.add(Unpack(m_table.key(slot)), std::int64_t(m_counts[slot]));
     }
 
 private:
@@ -1090,9 +1115,9 @@ ColourTable MakeColourTable(const PicturePass& pass, std::uint32_t width, std::u
     // The histogram is made only once the picture has more colours than
     // the counts hold, from the counts first.
     ColourCounts counts;
-    std::unique_ptr<Moments> histogram;
+    std::unique_ptr<Histogram> histogram;
     auto startHistogram = [&] {
-        histogram = std::make_unique<Moments>();
+        histogram = std::make_unique<Histogram>();
         counts.addTo(*histogram);
     };
     PixelSampler sampler(width, height);
@@ -1101,7 +1126,7 @@ ColourTable MakeColourTable(const PicturePass& pass, std::uint32_t width, std::u
         if (counted < width && !histogram)
             startHistogram();
         for (std::size_t x = counted; x < width; ++x)
-            AddToHistogram(*histogram, Rgb{bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]}, 1);
+            histogram->add(Rgb{bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]}, 1);
         sampler.addRow(bgr);
     });
     if (!histogram) {
@@ -1110,7 +1135,10 @@ ColourTable MakeColourTable(const PicturePass& pass, std::uint32_t width, std::u
             return {std::move(own), true};
         startHistogram();
     }
-    return {AdaptivePalette(*histogram, sampler.samples(), maxColours), false};
+    Moments moments;
+    histogram->moveTo(moments);
+    histogram.reset();
+    return {AdaptivePalette(moments, sampler.samples(), maxColours), false};
 }
 
 void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourTable& table)
@@ -1185,8 +1213,9 @@ void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, c
 
 std::uint64_t IndexedWorkingBytes(std::uint32_t width)
 {
-    // The first pass: the histogram, the counts and the samples.
-    constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
+    // The first pass: the histogram (as counted, then as moments, both for
+    // a moment), the counts and the samples.
+    constexpr std::uint64_t kHistogram = 2 * std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
     constexpr std::uint64_t kFirstPass = kHistogram + sizeof(ColourCounts) + PixelSampler::kMaxSamples * sizeof(Rgb);
     // The second: a block of rows with the rows around it, its indices, and
     // each strip's search (at worst every entry listed for every cell), rows
