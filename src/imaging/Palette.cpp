@@ -1153,9 +1153,10 @@ void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourT
 }
 
 void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, const BmpLayout& layout,
-             const StoredRow& storedRow)
+             const StoredRow& storedRow, unsigned threads)
 {
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
     std::vector<StripGroup> groups = GroupStrips(table, dither, layout, threads);
     const std::uint32_t width = layout.width;
     const std::size_t rowBytes = std::size_t{width} * 3;
