@@ -3,6 +3,7 @@
 #include "app/VexeltoApplication.h"
 #include "app/VexeltoMain.h"
 #include "dirdialog/ShellDirDlg.h"
+#include "gui/BackgroundJobs.h"
 #include "gui/TranslateComponent.h"
 #include "localization/LanguageSelection.h"
 #include "platform/Allocator.h"
@@ -31,5 +32,5 @@ int main(int argc, char** argv)
     const std::vector<std::string> paths = vexelto::PathArguments(argc, argv);
     if (!paths.empty())
         mainForm.openPaths(paths);
-    return app.exec();
+    return vexelto::BackgroundJobs::endProgram(app.exec());
 }

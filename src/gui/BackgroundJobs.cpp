@@ -3,6 +3,8 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace vexelto {
@@ -34,6 +36,18 @@ BackgroundJobs::~BackgroundJobs()
 int BackgroundJobs::running()
 {
     return g_running.load();
+}
+
+int BackgroundJobs::endProgram(int status, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (g_running.load() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (g_running.load() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 void BackgroundJobs::setHook(Hook hook)

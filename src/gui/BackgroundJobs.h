@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -35,6 +36,13 @@ public:
 
     // Threads of jobs (of any receiver) that have not ended yet.
     static int running();
+
+    // The program's last step, status being what it returns: a job still
+    // running may use objects that are destroyed after main (the locale,
+    // collation data), so the jobs get up to `limit` to end. One that does
+    // not (a hung network mount) is not waited for: the process then ends
+    // at once, after flushing its output, without destroying anything.
+    static int endProgram(int status, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // Test seam: called on a job's thread before its work, with its name.
     using Hook = std::function<void(const char* name, std::stop_token stop)>;

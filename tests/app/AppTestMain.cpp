@@ -1,5 +1,7 @@
 #include "app/VexeltoApplication.h"
 
+#include "gui/BackgroundJobs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,5 +30,5 @@ int main(int argc, char** argv)
     vexelto::VexeltoApplication app(argc, argv);
     g_previousHandler = qInstallMessageHandler(FailOnExceptionAtDispatch);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return vexelto::BackgroundJobs::endProgram(RUN_ALL_TESTS());
 }

@@ -1,3 +1,5 @@
+#include "gui/BackgroundJobs.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,5 +12,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return vexelto::BackgroundJobs::endProgram(RUN_ALL_TESTS());
 }

@@ -296,8 +296,9 @@ TEST_F(ExecuteTest, OnASmallWorkAreaEveryControlCanBeReached)
                                  "btbOK", "btbCancel", "ShellListView"}) {
             auto* widget = d.findChild<QWidget*>(name);
             ASSERT_NE(widget, nullptr) << name;
-            if (!widget->isHidden())
+            if (!widget->isHidden()) {
                 EXPECT_TRUE(testing::CanBeBroughtIntoView(widget)) << name;
+            }
         }
         d.reject();
     });
