@@ -1,7 +1,8 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/FileFaults.h"
-#include "platform/LongPath.h"
+#include "platform/linux/PathAt.h"
+#include "platform/linux/Posix.h"
 #include "platform/NativePath.h"
 
 #include <array>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 namespace vexelto {
+
+struct StagedFile::Existing : stat {};
 
 namespace {
 
@@ -96,15 +99,6 @@ int RefusalToReplace(int folderFd, const std::string& name, const struct stat& e
 
 } // namespace
 
-FileWriteError::FileWriteError(const std::string& path, int error, Kind kind)
-    : std::runtime_error(kind == Kind::ForeignLink
-                             ? path + ": not written through the link: it belongs to another user in a shared folder"
-                         : kind == Kind::NotRegularFile ? path + ": not replaced: it is not a regular file"
-                                                        : path + ": cannot write file: " + std::strerror(error)),
-      m_path(path), m_error(error), m_kind(kind)
-{
-}
-
 std::string ResolveWriteTarget(const std::string& path)
 {
     std::string current = path;
@@ -135,7 +129,7 @@ StagedFile::StagedFile(const std::string& path) : m_path(path)
     const PathAt folder(m_folder);
     if (!folder)
         fail(folder.error());
-    m_folderFd = UniqueFd(::openat(folder.folder(), folder.name(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    m_folderFd = UniqueHandle(::openat(folder.folder(), folder.name(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!m_folderFd)
         fail(errno);
     replaceableTarget(); // refused before any work
@@ -143,7 +137,7 @@ StagedFile::StagedFile(const std::string& path) : m_path(path)
     // left behind by a crash, and the folder is touched only once, when the
     // file is put in place.
     if (ProcFdUsable()) {
-        m_fd = UniqueFd(::openat(m_folderFd.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        m_fd = UniqueHandle(::openat(m_folderFd.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
         if (!m_fd && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             fail(errno);
         m_anonymous = bool(m_fd);
@@ -151,7 +145,7 @@ StagedFile::StagedFile(const std::string& path) : m_path(path)
     if (m_anonymous)
         return;
     const int error = takeTempName([&](const std::string& name) {
-        m_fd = UniqueFd(::openat(m_folderFd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        m_fd = UniqueHandle(::openat(m_folderFd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         return m_fd ? 0 : -1;
     });
     if (error != 0)
@@ -168,26 +162,13 @@ std::string StagedFile::nextTempName() const
     return name;
 }
 
-int StagedFile::takeTempName(const std::function<int(const std::string&)>& make)
-{
-    for (int attempt = 0;; ++attempt) {
-        m_tempName = nextTempName();
-        if (make(m_tempName) == 0)
-            return 0;
-        const int error = errno;
-        m_tempName.clear();
-        if (error != EEXIST || attempt > 100)
-            return error;
-    }
-}
-
 // What has the target's name now: nothing, or a regular file that may be
 // replaced. Anything else throws: a file marked read-only, and what is not a
 // regular file. A link found here appeared after the target was resolved: it
 // is refused too, not followed.
-std::optional<struct stat> StagedFile::replaceableTarget() const
+std::optional<StagedFile::Existing> StagedFile::replaceableTarget() const
 {
-    struct stat existing {};
+    Existing existing {};
     if (::fstatat(m_folderFd.get(), m_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
@@ -204,7 +185,7 @@ std::optional<struct stat> StagedFile::replaceableTarget() const
 // or gets the usual mode (the temporary file is 0600). Never the set-user-id,
 // set-group-id or sticky bit: a copied set-user-id bit on a file of new
 // contents is a hole.
-int StagedFile::takeOwnerAndMode(const struct stat* replacing, Replaced& replaced)
+int StagedFile::takeOwnerAndMode(const Existing* replacing, Replaced& replaced)
 {
     replaced = Replaced();
     if (replacing) {
@@ -227,7 +208,7 @@ int StagedFile::putInPlace(Replaced& replaced)
 {
     constexpr int kMostTries = 100; // files that keep appearing and vanishing
     for (int attempt = 0; attempt < kMostTries; ++attempt) {
-        const std::optional<struct stat> existing = replaceableTarget();
+        const std::optional<Existing> existing = replaceableTarget();
         if (const int error = takeOwnerAndMode(existing ? &*existing : nullptr, replaced))
             return error;
         const int error = existing ? renameOverTarget() : nameAsNew();
@@ -280,11 +261,6 @@ StagedFile::~StagedFile()
 {
     if (!m_tempName.empty())
         ::unlinkat(m_folderFd.get(), m_tempName.c_str(), 0);
-}
-
-void StagedFile::fail(int error) const
-{
-    throw FileWriteError(m_path, error);
 }
 
 void StagedFile::resize(std::uint64_t size)
@@ -350,23 +326,6 @@ void StagedFile::syncData()
     });
 }
 
-namespace {
-// time rounded up to a whole multiple of step nanoseconds (0: as it is).
-FileTime RoundedUp(const FileTime& time, std::int64_t step)
-{
-    constexpr std::int64_t kSecond = 1'000'000'000;
-    if (step == 0 || (time.seconds * kSecond + time.nanoseconds) % step == 0)
-        return time;
-    const std::int64_t total = (time.seconds * kSecond + time.nanoseconds) / step * step + step;
-    return {total / kSecond, total % kSecond};
-}
-} // namespace
-
-void StagedFile::setModified(const FileTime& time)
-{
-    m_modified = time;
-}
-
 // A file system with coarse times (exFAT here keeps whole seconds, FAT even
 // ones) cuts the time down: the BMP file would look older than its PNG file
 // for good, and every --newer run would convert it again. Rounded up to what
@@ -375,7 +334,7 @@ int StagedFile::stampModified() const
 {
     const FileTime time = *m_modified;
     for (const std::int64_t step : {std::int64_t{0}, std::int64_t{1'000'000'000}, std::int64_t{2'000'000'000}}) {
-        const FileTime wanted = RoundedUp(time, step);
+        const FileTime wanted = time.roundedUp(step);
         // The access time set too: exFAT through FUSE sets the modification
         // time to now when the access time is left out.
         const timespec times[2] = {{0, UTIME_NOW}, {time_t(wanted.seconds), long(wanted.nanoseconds)}};
@@ -388,48 +347,18 @@ int StagedFile::stampModified() const
     return 0;
 }
 
-StagedFile::Replaced StagedFile::commit()
-{
-    if (!m_fd)
-        throw std::logic_error("StagedFile::commit: committed twice");
-    // The data is on disk before the file becomes the target, so a crash
-    // leaves the old file or the new one, never a torn one. The target is
-    // judged after that wait, which can be long.
-    syncData();
-    // Stamped only now: a file system that sets the time when the data
-    // reaches it (FUSE) would overwrite an earlier stamp.
-    int error = m_syncError != 0 ? m_syncError : m_modified ? stampModified() : 0;
-    Replaced replaced;
-    if (error == 0)
-        error = putInPlace(replaced);
-    // The bytes are on disk already: closing cannot lose them any more.
-    m_fd.reset();
-    if (error != 0)
-        fail(error); // the destructor removes a temporary name
-    return replaced;
-}
-
 void SyncFolder(const std::string& folder)
 {
     const PathAt at(folder);
     if (!at)
         throw FileWriteError(folder, at.error());
-    const UniqueFd fd(::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueHandle fd(::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
         throw FileWriteError(folder, errno);
     const int result = Step(FileStep::Sync, folder, [&] { return ::fsync(fd.get()); });
     const int error = result != 0 && errno != EINVAL && errno != ENOTSUP ? errno : 0;
     if (error != 0)
         throw FileWriteError(folder, error);
-}
-
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
-{
-    StagedFile file(path);
-    file.resize(bytes.size());
-    file.write(0, bytes);
-    file.commit();
-    SyncFolder(file.folder());
 }
 
 } // namespace vexelto

@@ -1,7 +1,7 @@
 #include "platform/FileSystem.h"
 
-#include "platform/Descriptors.h"
-#include "platform/LongPath.h"
+#include "platform/linux/Posix.h"
+#include "platform/linux/PathAt.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -50,16 +49,6 @@ bool IsListedAsFile(DIR* dir, const dirent& entry)
     if (::fstatat(::dirfd(dir), entry.d_name, &info, 0) != 0)
         return false; // a dangling link, or gone since the listing
     return !S_ISDIR(info.st_mode);
-}
-
-std::mutex g_declaredMutex;
-std::vector<std::string> g_declaredCaseInsensitive;
-
-bool DeclaredCaseInsensitive(const std::string& folder)
-{
-    std::lock_guard lock(g_declaredMutex);
-    return std::find(g_declaredCaseInsensitive.begin(), g_declaredCaseInsensitive.end(), folder)
-           != g_declaredCaseInsensitive.end();
 }
 
 // File systems that never tell letter case apart, and ones that do unless a
@@ -104,7 +93,7 @@ bool HasAsciiLetter(const std::string& name)
 // other name finds a file tells the folder's rule.
 std::optional<bool> CaseInsensitiveByEntries(int folderFd)
 {
-    UniqueFd listing(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueHandle listing(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing)
         return std::nullopt;
     std::vector<std::string> names;
@@ -147,7 +136,7 @@ bool CaseInsensitiveByProbe(int folderFd)
 
 } // namespace
 
-FileStatus StatAt(int folder, const std::string& name)
+FileStatus StatAt(NativeHandle folder, const std::string& name)
 {
     struct stat info {};
     if (name.empty() || ::fstatat(folder, name.c_str(), &info, 0) != 0)
@@ -231,7 +220,7 @@ std::optional<std::string> ReadToEnd(int fd)
 
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     return file ? ReadToEnd(file.get()) : std::nullopt;
 }
 
@@ -242,7 +231,7 @@ std::optional<std::string> ReadStandardInput()
 
 bool IsCaseInsensitiveFolder(const std::string& folder)
 {
-    if (DeclaredCaseInsensitive(folder))
+    if (ScopedCaseInsensitiveFolder::isDeclared(folder))
         return true;
     const PathAt at(folder.empty() ? "." : folder);
     const int fd = at ? ::openat(at.folder(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
@@ -261,20 +250,6 @@ bool IsCaseInsensitiveFolder(const std::string& folder)
         insensitive = CaseInsensitiveByProbe(fd);
     ::close(fd);
     return *insensitive;
-}
-
-ScopedCaseInsensitiveFolder::ScopedCaseInsensitiveFolder(std::string folder) : m_folder(std::move(folder))
-{
-    std::lock_guard lock(g_declaredMutex);
-    g_declaredCaseInsensitive.push_back(m_folder);
-}
-
-ScopedCaseInsensitiveFolder::~ScopedCaseInsensitiveFolder()
-{
-    std::lock_guard lock(g_declaredMutex);
-    const auto it = std::find(g_declaredCaseInsensitive.begin(), g_declaredCaseInsensitive.end(), m_folder);
-    if (it != g_declaredCaseInsensitive.end())
-        g_declaredCaseInsensitive.erase(it);
 }
 
 } // namespace vexelto
