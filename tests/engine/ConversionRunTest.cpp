@@ -1,6 +1,7 @@
 #include "engine/ConversionRun.h"
 
 #include "engine/ImageFileSteps.h"
+#include "engine/PngFile.h"
 #include "engine/RunTexts.h"
 #include "localization/Translation.h"
 #include "platform/FileFaults.h"
@@ -146,7 +147,8 @@ TEST_F(Run, DifferentSourcesWithOneOutputNameAreRefusedAfterTheFirst)
     for (const char* name : {"a.PNG", "b.png"})
         EXPECT_TRUE(rec.reasons.join('\n').contains(src.file(name))) << rec.reasons.join('\n').toStdString();
     EXPECT_TRUE(rec.reasons[0].contains(out.file("a.bmp"))) << rec.reasons[0].toStdString();
-    const std::vector<std::uint8_t> first = imaging::ConvertPngToBmp(src.file("a.PNG").toStdString(), settings.options);
+    PngFile converted(src.file("a.PNG").toStdString());
+    const std::vector<std::uint8_t> first = imaging::ConvertPngToBmp(converted, settings.options);
     EXPECT_EQ(ReadFileBytes(out.file("a.bmp")), QByteArray(reinterpret_cast<const char*>(first.data()), qsizetype(first.size())));
     EXPECT_EQ(FinishedText(rec.counts), "3 images converted!");
 }
@@ -559,7 +561,8 @@ TEST_F(Run, NamesThatLeadToOneFileAreOneTarget)
     RunLog rec = runToEnd();
     EXPECT_EQ(rec.counts.written, 1);
     EXPECT_EQ(rec.counts.refused, 1);
-    const std::vector<std::uint8_t> a = imaging::ConvertPngToBmp(src.file("a.png").toStdString(), settings.options);
+    PngFile converted(src.file("a.png").toStdString());
+    const std::vector<std::uint8_t> a = imaging::ConvertPngToBmp(converted, settings.options);
     EXPECT_EQ(ReadFileBytes(out.file("shared.bmp")), QByteArray(reinterpret_cast<const char*>(a.data()), qsizetype(a.size())));
     EXPECT_TRUE(QFileInfo(out.file("b.bmp")).isSymLink());
 
