@@ -171,14 +171,26 @@ TEST(VersionInfo, ProgramVersionFallsBackToTheDefaults)
                         .toString("dd.MM.yyyy"));
 }
 
-#ifdef VEXELTO_APP_FILE
-TEST(VersionInfo, TheProgramCarriesItsRecord)
+#ifdef VEXELTO_VERSION
+// Both programs carry their own record, with the build's version.
+TEST(VersionInfo, TheProgramsCarryTheirRecords)
 {
-    TFileVersionInfo info;
-    ASSERT_TRUE(ReadFileVersionInfo(VEXELTO_APP_FILE, info));
-    EXPECT_EQ(info.InternalName, "Vexelto");
-    EXPECT_EQ(info.Version, QString(VEXELTO_VERSION ".0.0.0").section(u'.', 0, 3));
-    EXPECT_FALSE(info.Company.isEmpty());
-    EXPECT_FALSE(info.Copyright.isEmpty());
+    const std::pair<const char*, const char*> programs[] = {
+#ifdef VEXELTO_APP_FILE
+        {VEXELTO_APP_FILE, "Vexelto"},
+#endif
+#ifdef VEXELTO_CLI_FILE
+        {VEXELTO_CLI_FILE, "vexelto-cli"},
+#endif
+    };
+    for (const auto& [file, name] : programs) {
+        SCOPED_TRACE(file);
+        TFileVersionInfo info;
+        ASSERT_TRUE(ReadFileVersionInfo(file, info));
+        EXPECT_EQ(info.InternalName, name);
+        EXPECT_EQ(info.Version, QString(VEXELTO_VERSION ".0.0.0").section(u'.', 0, 3));
+        EXPECT_FALSE(info.Company.isEmpty());
+        EXPECT_FALSE(info.Copyright.isEmpty());
+    }
 }
 #endif
