@@ -25,23 +25,26 @@
 # "\StringFileInfo\<table>\<value name>". Empty values are left out.
 include_guard(GLOBAL)
 
-function(_vexelto_c_literal out text)
+# The text escaped for a string literal: backslashes and control characters as
+# C writes them, a double quote as `quote` (C: \", RC: "").
+function(_vexelto_escaped out text quote)
   string(REPLACE "\\" "\\\\" text "${text}")
-  string(REPLACE "\"" "\\\"" text "${text}")
+  string(REPLACE "\"" "${quote}" text "${text}")
   string(REPLACE "\n" "\\n" text "${text}")
   string(REPLACE "\r" "\\r" text "${text}")
   string(REPLACE "\t" "\\t" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_vexelto_c_literal out text)
+  _vexelto_escaped(text "${text}" "\\\"")
   # The terminating NUL closes the literal, so no digit can extend the escape.
   set(${out} "\"${text}\\0\"" PARENT_SCOPE)
 endfunction()
 
 # A text as an RC string literal (UTF-8; the file declares code page 65001).
 function(_vexelto_rc_literal out text)
-  string(REPLACE "\\" "\\\\" text "${text}")
-  string(REPLACE "\"" "\"\"" text "${text}")
-  string(REPLACE "\n" "\\n" text "${text}")
-  string(REPLACE "\r" "\\r" text "${text}")
-  string(REPLACE "\t" "\\t" text "${text}")
+  _vexelto_escaped(text "${text}" "\"\"")
   set(${out} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
@@ -107,7 +110,7 @@ function(vexelto_embed_version target)
   set(defaults_COMMENTS "${VEXELTO_CONTACT}")
   set(defaults_PRODUCT_NAME "${PROJECT_NAME}")
   set(defaults_PRODUCT_VERSION "${PROJECT_VERSION}")
-  set(defaults_ORIGINAL_FILENAME "${output_name}")
+  set(defaults_ORIGINAL_FILENAME "${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
 
   if(NOT ARG_TRANSLATION)
     set(ARG_TRANSLATION 040904B0)

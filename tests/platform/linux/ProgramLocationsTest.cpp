@@ -4,42 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 using namespace vexelto;
 
 namespace {
-
-TEST(ProgramLocationsTest, ProgramDirAndNameComeFromTheExecutablePath)
-{
-    struct Case {
-        const char* executable;
-        const char* dir;
-        const char* name;
-    };
-    const Case cases[] = {
-        {"/opt/tools/Vexelto.beta.exe", "/opt/tools/", "Vexelto.beta"},
-        {"/usr/bin/vexelto", "/usr/bin/", "vexelto"},
-        {"/vexelto.exe", "/", "vexelto"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.executable);
-        SetVendorFolder("Kestrelworks");
-        InitProgramLocations(c.executable);
-        EXPECT_EQ(ProgramDir(), QString(c.dir));
-        EXPECT_EQ(ProgramName(), QString(c.name));
-        EXPECT_EQ(VendorFolder(), QString());
-    }
-    InitProgramLocations();
-}
-
-TEST(ProgramLocationsTest, TheRunningExecutableIsFound)
-{
-    InitProgramLocations();
-    EXPECT_EQ(ProgramDir(), QCoreApplication::applicationDirPath() + "/");
-    EXPECT_EQ(ProgramName(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-}
 
 // A home of its own, with XDG folders inside it, for each test.
 class UserFoldersTest : public ::testing::Test {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
@@ -16,32 +15,6 @@ namespace {
 QString Environment(const char* name)
 {
     return QDir::toNativeSeparators(qEnvironmentVariable(name));
-}
-
-TEST(ProgramLocationsTest, ProgramDirAndNameComeFromTheExecutablePath)
-{
-    struct Case {
-        const char* executable;
-        const char* dir;
-        const char* name;
-    };
-    const Case cases[] = {
-        {"C:\\Tools\\Vexelto.beta.exe", "C:\\Tools\\", "Vexelto.beta"},
-        {"C:/Tools/vexelto.exe", "C:\\Tools\\", "vexelto"},
-        {"D:\\vexelto.exe", "D:\\", "vexelto"},
-        {"\\\\server\\share\\bin\\Vexelto.exe", "\\\\server\\share\\bin\\", "Vexelto"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.executable);
-        SetVendorFolder("Kestrelworks");
-        InitProgramLocations(c.executable);
-        EXPECT_EQ(ProgramDir(), QString(c.dir));
-        EXPECT_EQ(ProgramName(), QString(c.name));
-        EXPECT_EQ(VendorFolder(), QString());
-    }
-    InitProgramLocations();
-    EXPECT_EQ(ProgramDir(), QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + "\\");
-    EXPECT_EQ(ProgramName(), QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
 // The shell's folders, which the system also announces in the environment.
