@@ -122,9 +122,11 @@ InterruptGuard::InterruptGuard(void (*onInterrupt)())
 
 InterruptGuard::~InterruptGuard()
 {
-    ::SetConsoleCtrlHandler(HandleConsoleEvent, FALSE);
     g_onInterrupt.store(nullptr);
+    // Before the handler goes: the system calls handlers under the lock that
+    // removing one takes, so a handler still waiting would never return.
     ::SetEvent(g_guardEnded);
+    ::SetConsoleCtrlHandler(HandleConsoleEvent, FALSE);
 }
 
 } // namespace vexelto
