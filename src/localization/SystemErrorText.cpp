@@ -1,9 +1,9 @@
 #include "localization/SystemErrorText.h"
 
 #include "localization/Translation.h"
+#include "platform/ErrorDescription.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace vexelto {
 
@@ -48,9 +48,11 @@ const KnownError KnownErrors[] = {
     {EOPNOTSUPP, QT_TRANSLATE_NOOP("default", "Operation not supported")},
     {ENOTCONN, QT_TRANSLATE_NOOP("default", "Transport endpoint is not connected")},
     {ETIMEDOUT, QT_TRANSLATE_NOOP("default", "Connection timed out")},
+#if defined(EHOSTDOWN) && defined(ESTALE) && defined(EDQUOT) // Windows' C library lacks them
     {EHOSTDOWN, QT_TRANSLATE_NOOP("default", "Host is down")},
     {ESTALE, QT_TRANSLATE_NOOP("default", "Stale file handle")},
     {EDQUOT, QT_TRANSLATE_NOOP("default", "Disk quota exceeded")},
+#endif
     {ECANCELED, QT_TRANSLATE_NOOP("default", "Operation canceled")},
 };
 
@@ -62,9 +64,9 @@ QString SystemErrorText(int error)
         if (known.code == error)
             return _(known.text);
     }
-    // strerrordesc_np: English whatever the process locale is.
-    if (const char* description = ::strerrordesc_np(error))
-        return QString::fromUtf8(description);
+    const QString description = EnglishErrorDescription(error);
+    if (!description.isEmpty())
+        return description;
     return _("Unknown error %d").replace(QLatin1String("%d"), QString::number(error));
 }
 

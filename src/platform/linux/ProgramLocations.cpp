@@ -1,6 +1,6 @@
 #include "platform/ProgramLocations.h"
 
-#include "platform/SystemInfo.h"
+#include "platform/linux/AccountDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,29 +9,6 @@
 namespace vexelto {
 
 namespace {
-
-struct Locations {
-    QString programDir;
-    QString programName;
-    QString vendorFolder;
-};
-
-Locations& State()
-{
-    static Locations locations;
-    return locations;
-}
-
-QString WithoutLastExtension(const QString& fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? fileName : fileName.left(dot);
-}
-
-QString WithTrailingSlash(const QString& path)
-{
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
 
 QString HomeFolder()
 {
@@ -58,11 +35,6 @@ QString StandardLocation(QStandardPaths::StandardLocation location)
     return QDir::cleanPath(QStandardPaths::writableLocation(location));
 }
 
-bool MakeFolder(const QString& path)
-{
-    return QDir().mkpath(path) && QFileInfo(path).isDir();
-}
-
 } // namespace
 
 QString RunningExecutablePath()
@@ -72,40 +44,6 @@ QString RunningExecutablePath()
         return target;
     // Without /proc: the working folder, under the program's usual name.
     return QDir::currentPath() + QStringLiteral("/vexelto");
-}
-
-void InitProgramLocations()
-{
-    InitProgramLocations(RunningExecutablePath());
-}
-
-void InitProgramLocations(const QString& executablePath)
-{
-    const QFileInfo executable(executablePath);
-    Locations& state = State();
-    state.programDir = WithTrailingSlash(executable.absolutePath());
-    state.programName = WithoutLastExtension(executable.fileName());
-    state.vendorFolder.clear();
-}
-
-QString ProgramDir()
-{
-    return State().programDir;
-}
-
-QString ProgramName()
-{
-    return State().programName;
-}
-
-QString VendorFolder()
-{
-    return State().vendorFolder;
-}
-
-void SetVendorFolder(const QString& folder)
-{
-    State().vendorFolder = folder;
 }
 
 QString SpecialFolderPath(int csidl)
@@ -129,30 +67,6 @@ QString SpecialFolderPath(int csidl)
     default:
         return QString();
     }
-}
-
-QString AppDataSubFolder(const QString& subFolder, bool create)
-{
-    const QString appData = SpecialFolderPath(CSIDL_APPDATA);
-    if (appData.isEmpty())
-        return ProgramDir();
-    const QString folder = WithTrailingSlash(appData) + subFolder;
-    if (create && !MakeFolder(folder))
-        return ProgramDir();
-    return folder;
-}
-
-void GetUserFolders(QString& appPath, QString& docPath, QString& programFilesPath, bool create)
-{
-    appPath = AppDataSubFolder(VendorFolder(), create);
-    docPath = WithTrailingSlash(SpecialFolderPath(CSIDL_PERSONAL));
-    programFilesPath = WithTrailingSlash(SpecialFolderPath(CSIDL_PROGRAM_FILES));
-}
-
-void GetUserFolders(QString& appPath, QString& docPath)
-{
-    QString programFilesPath;
-    GetUserFolders(appPath, docPath, programFilesPath, true);
 }
 
 } // namespace vexelto
