@@ -28,4 +28,10 @@ std::size_t PngFile::read(std::span<std::uint8_t> into)
     return std::size_t(got);
 }
 
+void PngFile::rewind()
+{
+    if (!m_file.rewind())
+        throw imaging::ImagingError(name(), imaging::N_("cannot read file"), {}, m_file.error());
+}
+
 } // namespace vexelto

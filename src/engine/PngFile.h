@@ -26,6 +26,7 @@ public:
     explicit PngFile(const PngFileAt& file);
 
     std::size_t read(std::span<std::uint8_t> into) override;
+    void rewind() override;
 
 private:
     void checkOpened() const;

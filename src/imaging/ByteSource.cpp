@@ -27,8 +27,7 @@ std::span<const std::uint8_t> FileSource::read(std::size_t maxBytes)
 
 void FileSource::rewind()
 {
-    if (std::fseek(m_file.get(), 0, SEEK_SET) != 0)
-        throw ImagingError(name(), N_("cannot read file"), {}, errno);
+    m_file.rewind();
     m_begin = m_end = 0;
 }
 

@@ -117,6 +117,9 @@ public:
     // The next bytes of the file into `into`: as many as are left, up to its
     // size; 0 only at the end. Throws ImagingError when reading fails.
     virtual std::size_t read(std::span<std::uint8_t> into) = 0;
+    // Back to the first byte, for a second pass over the picture. Throws
+    // ImagingError when that fails.
+    virtual void rewind() = 0;
     // Names the file in error texts.
     const std::string& name() const { return m_name; }
 

@@ -35,6 +35,8 @@ public:
     // The next bytes into `into`: as many as are left, up to its size; 0 at
     // the end. -1 (error() says why) when reading fails.
     std::int64_t read(std::span<std::uint8_t> into);
+    // Back to the first byte; false (error() says why) when that fails.
+    bool rewind();
 
 private:
     void open(NativeHandle folder, const std::string& name);

@@ -70,4 +70,12 @@ std::int64_t InputFile::read(std::span<std::uint8_t> into)
     return std::int64_t(filled);
 }
 
+bool InputFile::rewind()
+{
+    if (::lseek(m_file.get(), 0, SEEK_SET) == 0)
+        return true;
+    m_error = errno;
+    return false;
+}
+
 } // namespace vexelto

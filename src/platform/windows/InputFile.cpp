@@ -62,4 +62,12 @@ std::int64_t InputFile::read(std::span<std::uint8_t> into)
     return std::int64_t(filled);
 }
 
+bool InputFile::rewind()
+{
+    if (SetFilePointerEx(m_file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN))
+        return true;
+    m_error = ErrnoOf(GetLastError());
+    return false;
+}
+
 } // namespace vexelto
