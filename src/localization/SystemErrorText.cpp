@@ -2,8 +2,7 @@
 
 #include "localization/Translation.h"
 #include "platform/ErrorDescription.h"
-
-#include <cerrno>
+#include "platform/SystemErrors.h"
 
 namespace vexelto {
 
@@ -48,11 +47,9 @@ const KnownError KnownErrors[] = {
     {EOPNOTSUPP, QT_TRANSLATE_NOOP("default", "Operation not supported")},
     {ENOTCONN, QT_TRANSLATE_NOOP("default", "Transport endpoint is not connected")},
     {ETIMEDOUT, QT_TRANSLATE_NOOP("default", "Connection timed out")},
-#if defined(EHOSTDOWN) && defined(ESTALE) && defined(EDQUOT) // Windows' C library lacks them
     {EHOSTDOWN, QT_TRANSLATE_NOOP("default", "Host is down")},
     {ESTALE, QT_TRANSLATE_NOOP("default", "Stale file handle")},
     {EDQUOT, QT_TRANSLATE_NOOP("default", "Disk quota exceeded")},
-#endif
     {ECANCELED, QT_TRANSLATE_NOOP("default", "Operation canceled")},
 };
 
