@@ -29,22 +29,60 @@ if [ -z "${VEXELTO_CONFORMANCE_DIR:-}" ] && [ -d ../shared/testdata/png-conforma
 fi
 
 # Tests left out under wine until they are mended, each group with its reason; they
-# all run on Linux with ./test. A name is a ctest regular expression.
+# all run on Linux with ./test.
 excluded=(
   # Widget geometry, fonts and translated widgets under the offscreen plugin on wine:
   # the window on Windows is the next step.
-  'SelectDialogTest\.' 'MessageForm\.' 'PathWidth\.' 'Component\.'
+  'Component\.NamedDomainIsUsed'
+  'Component\.TranslatesTextPropertiesOnceAndRemembersTheSource'
+  'MessageForm\.TitleWidensTheFormToTitleWidthPlus50WithinTheWorkArea'
+  'PathWidth\.ShortenPathToWidthMeasuresWithAFont'
+  'SelectDialogTest\.ButtonRowsOfThreeWithTheLastRowRightAligned'
+  'SelectDialogTest\.ButtonsAreRemovedAfterEachRunSoTheDialogRunsAgain'
+  'SelectDialogTest\.CentredOnTheWorkAreaWhenShown'
+  'SelectDialogTest\.ControlCharactersOfANameAreShownNotObeyed'
+  'SelectDialogTest\.CustomTypeHasNoIconButTheTextStaysAtTheSameLeft'
+  'SelectDialogTest\.MessageWiderThanTheScreenWrapsAndKeepsTheButtonsOnIt'
+  'SelectDialogTest\.OptionTextPutsTheBoxAboveTheButtons'
+  'SelectDialogTest\.PreSelectionChoosesFocusAndBox'
+  'SelectDialogTest\.ResultEncodesButtonAndBox'
+  'SelectDialogTest\.WideMessageWidensTheDialogAndKeepsButtonsRightAligned'
+  'SelectDialogTest\.WiderButtonsScaleTheWholeRow'
+  'SelectDialogTest\.WorkedExampleOfTheDeleteCommand'
   # The message catalogue fixtures (made by the host's msgfmt) throw under wine; not
   # yet examined.
-  'Translation\.' 'Translator\.' 'MoCatalog\.' 'MoRoundTrip\.' 'German\.' 'GermanCatalogues\.'
-  'CatalogueLocations\.' 'Selection\.SettingsFileFollowsTheOptions'
-  # Written with Linux paths and links ("/a/b", "/srv/public", symbolic links).
-  'PathUtilsTest\.(IsSameOrBelow|FolderExists)' 'SystemPlaceholdersTest\.' 'IniFile\.WritesThroughASymbolicLink'
+  'BothByteOrders/MoRoundTrip\.ReadsWhatMsgfmtWrote/Big'
+  'BothByteOrders/MoRoundTrip\.ReadsWhatMsgfmtWrote/Little'
+  'CatalogueLocations\.BesideTheProgramThenInTheInstalledShareFolder'
+  'German\.CatalogueOnDiskReplacesTheCompiledOne'
+  'GermanCatalogues\.EveryTextTheProgramTranslatesHasAnEntry'
+  'MoCatalog\.LoadRefusesMissingAndOversizedFiles'
+  'MoCatalog\.RejectsDamagedFiles'
+  'Selection\.SettingsFileFollowsTheOptions'
+  'Translation\.CompiledInCatalogueAnswersUntilAFileOnDiskReplacesIt'
+  'Translation\.DamagedCatalogueLeavesTextsEnglish'
+  'Translation\.EmptyCodeTakesLangFromEnvironment'
+  'Translation\.FindsCatalogueByFullCodeThenFirstTwoLetters'
+  'Translation\.LooksUpDefaultAndNamedDomainsWithCrLf'
+  'Translator\.BuiltInTextsAskDefaultThenResourceDomainsInOrder'
+  'Translator\.TranslatorAnswersOurContextsOnly'
+  # Written with Linux paths and links ("/a/b", "/srv/public", symbolic links, "\\" as a
+  # byte of a name).
   'ExactText\.EveryPairOfBytesComesBackUnchanged'
+  'IniFile\.WritesThroughASymbolicLink'
+  'PathUtilsTest\.FolderExistsFollowsLinksAndRejectsFiles'
+  'PathUtilsTest\.IsSameOrBelowComparesWholeFolderNames'
+  'SystemPlaceholdersTest\.EnvironmentVariablesThatAreSet'
+  'SystemPlaceholdersTest\.FoldersOfThisSystem'
+  'SystemPlaceholdersTest\.ProgramFilesFolderByKind'
   # Failing under wine, not yet examined (the Windows half may be at fault).
-  'CollectFileList\.(QuotedNames|SortsCaseInsensitively)' 'CollectFiles\.AbsoluteMask'
-  'Run\.(DifferentSourcesWithOneOutputName|WriteFaultStopsTheRun)'
-  'DamagedFiles\.RandomByteDamage' 'EightBit\.AFileRewrittenBetweenThePasses'
+  'CollectFileList\.QuotedNamesAreTakenExactly'
+  'CollectFileList\.SortsCaseInsensitivelyWithAFixedOrderForTies'
+  'CollectFiles\.AbsoluteMaskIsSearchedInItsOwnFolder'
+  'DamagedFiles\.RandomByteDamageNeverCrashesNorLeaksFiles'
+  'EightBit\.AFileRewrittenBetweenThePassesIsMappedOrRefused'
+  'Run\.DifferentSourcesWithOneOutputNameAreRefusedAfterTheFirst'
+  'Run\.WriteFaultStopsTheRunAtItsFileOrIsPassedWithKeepGoing'
   'WindowsFiles\.TheFolderChainKeepsEveryFolderOpen'
 )
 excluded_regex="$(IFS='|'; echo "${excluded[*]}")"
