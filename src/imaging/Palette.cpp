@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -106,6 +107,15 @@ private:
     };
 
     static constexpr int kFineShift = 3;
+    // Lists shorter than this repeat their last candidate, which never
+    // beats itself.
+    static constexpr std::size_t kAtLeast = 4;
+
+    static int DistanceTo(const Candidate& c, int r, int g, int b)
+    {
+        const int dr = c.r - r, dg = c.g - g, db = c.b - b;
+        return dr * dr + dg * dg + db * db;
+    }
     // The fine level's cell, with the shift known to the compiler.
     static std::size_t FineCell(int r, int g, int b)
     {
@@ -139,25 +149,55 @@ public:
 
     std::uint8_t find(int r, int g, int b)
     {
+        const std::uint32_t list = listOf(r, g, b);
+        return list == kUnbuilt ? searchAll(r, g, b) : search(list, r, g, b);
+    }
+
+    // The nearest entry where one may be nearer than the square root of
+    // within2; else -1, which spares the search.
+    int findNearerThan(int r, int g, int b, int within2)
+    {
+        const std::uint32_t list = listOf(r, g, b);
+        if (list == kUnbuilt)
+            return searchAll(r, g, b);
+        return m_candidates[list >> 9].cellDistance < within2 ? search(list, r, g, b) : -1;
+    }
+
+private:
+    // The fine cell's list, built when first asked for; kUnbuilt when the
+    // pool has no room left.
+    std::uint32_t listOf(int r, int g, int b)
+    {
         const std::size_t cell = FineCell(r, g, b);
-        std::uint32_t list = m_fine.list[cell];
-        if (list == kUnbuilt) {
-            const std::size_t coarse = m_coarse.cell(r, g, b);
-            if (m_coarse.list[coarse] == kUnbuilt && !build(m_coarse, coarse, r, g, b, nullptr, m_size))
-                return searchAll(r, g, b);
-            if (!build(m_fine, cell, r, g, b, &m_coarse, coarse))
-                return searchAll(r, g, b);
-            list = m_fine.list[cell];
-        }
+        const std::uint32_t list = m_fine.list[cell];
+        if (list != kUnbuilt)
+            return list;
+        const std::size_t coarse = m_coarse.cell(r, g, b);
+        if (m_coarse.list[coarse] == kUnbuilt && !build(m_coarse, coarse, r, g, b, nullptr, m_size))
+            return kUnbuilt;
+        if (!build(m_fine, cell, r, g, b, &m_coarse, coarse))
+            return kUnbuilt;
+        return m_fine.list[cell];
+    }
+
+    std::uint8_t search(std::uint32_t list, int r, int g, int b) const
+    {
         const Candidate* candidate = m_candidates.data() + (list >> 9);
-        const Candidate* end = candidate + (list & 511);
-        int bestDistance = std::numeric_limits<int>::max();
-        std::uint8_t best = candidate->index;
+        // The first kAtLeast without a branch (lists are padded to that
+        // many), which is all most searches need: a branch that cannot be
+        // foreseen costs more than the sums.
+        int bestDistance = DistanceTo(candidate[0], r, g, b);
+        std::uint8_t best = candidate[0].index;
+        for (std::size_t k = 1; k < kAtLeast; ++k) {
+            const int distance = DistanceTo(candidate[k], r, g, b);
+            best = distance < bestDistance ? candidate[k].index : best;
+            bestDistance = std::min(bestDistance, distance);
+        }
         // Sorted by their distance to the cell: once that alone is no
         // better, no later candidate can win.
-        for (; candidate != end && candidate->cellDistance < bestDistance; ++candidate) {
-            const int dr = candidate->r - r, dg = candidate->g - g, db = candidate->b - b;
-            const int distance = dr * dr + dg * dg + db * db;
+        const Candidate* end = candidate + (list & 511);
+        for (candidate += kAtLeast; candidate < end && candidate->cellDistance < bestDistance; ++candidate) {
+            const int distance = DistanceTo(*candidate, r, g, b);
             if (distance < bestDistance) {
                 bestDistance = distance;
                 best = candidate->index;
@@ -166,7 +206,6 @@ public:
         return best;
     }
 
-private:
     std::uint8_t searchAll(int r, int g, int b) const
     {
         int bestDistance = std::numeric_limits<int>::max();
@@ -188,11 +227,12 @@ private:
     bool build(Level& level, std::size_t cell, int r, int g, int b, const Level* parent, std::size_t parentCell)
     {
         const std::size_t n = parent ? parent->count(parentCell) : m_size;
-        if (m_candidates.size() + n > kMaxPool)
+        const std::size_t room = m_candidates.size() + std::max(n, kAtLeast);
+        if (room > kMaxPool)
             return false;
         // Room first, so the parent's list stays where it is while read.
-        if (m_candidates.capacity() < m_candidates.size() + n)
-            m_candidates.reserve(std::min(std::max(2 * m_candidates.capacity(), m_candidates.size() + n), kMaxPool));
+        if (m_candidates.capacity() < room)
+            m_candidates.reserve(std::min(std::max(2 * m_candidates.capacity(), room), kMaxPool));
         const Candidate* from = parent ? m_candidates.data() + parent->start(parentCell) : m_all.data();
         const int mask = (1 << level.shift) - 1;
         const int r0 = r & ~mask, g0 = g & ~mask, b0 = b & ~mask;
@@ -215,6 +255,8 @@ private:
                 m_candidates.push_back({nearDistance[k], from[k].index, from[k].r, from[k].g, from[k].b});
         std::sort(m_candidates.begin() + static_cast<std::ptrdiff_t>(start), m_candidates.end(),
                   [](const Candidate& a, const Candidate& c) { return a.cellDistance < c.cellDistance; });
+        while (m_candidates.size() - start < kAtLeast && m_candidates.size() > start)
+            m_candidates.push_back(m_candidates.back());
         level.list[cell] = static_cast<std::uint32_t>(start << 9 | (m_candidates.size() - start));
         return true;
     }
@@ -547,20 +589,28 @@ void RefineKMeans(std::vector<Rgb>& palette, const std::vector<Rgb>& samples, un
     }
 }
 
-// Maps row y of the picture to indices, one byte a pixel. up and down are
-// the rows around it, the row itself at the top and the bottom edge.
+// Row y of one strip of the picture (from its first column): up and down
+// are the rows around it, the row itself at the top and the bottom edge;
+// indices takes one byte a pixel.
+struct StripRow {
+    const std::uint8_t* up;
+    const std::uint8_t* row;
+    const std::uint8_t* down;
+    std::uint8_t* indices;
+};
+
+// Maps row y of each of its strips to indices; given the strips' widths.
 class RowMapper {
 public:
     virtual ~RowMapper() = default;
-    virtual void map(std::uint32_t y, const std::uint8_t* up, const std::uint8_t* row, const std::uint8_t* down,
-                     std::uint8_t* indices) = 0;
+    virtual void map(std::uint32_t y, std::span<const StripRow> rows) = 0;
 };
 
 // Every pixel to the entry of its own colour.
 class ExactMapper final : public RowMapper {
 public:
-    ExactMapper(const std::vector<Rgb>& colours, std::uint32_t width)
-        : m_colours(colours), m_width(width)
+    ExactMapper(const std::vector<Rgb>& colours, std::vector<std::uint32_t> widths)
+        : m_colours(colours), m_widths(std::move(widths))
     {
         for (std::size_t i = 0; i < colours.size(); ++i) {
             const int slot = m_table.insert(Pack(colours[i].r, colours[i].g, colours[i].b));
@@ -568,13 +618,14 @@ public:
         }
     }
 
-    void map(std::uint32_t, const std::uint8_t*, const std::uint8_t* row, const std::uint8_t*,
-             std::uint8_t* indices) override
+    void map(std::uint32_t, std::span<const StripRow> rows) override
     {
-        const std::uint8_t* px = row;
-        for (std::uint32_t x = 0; x < m_width; ++x, px += 3) {
-            const int slot = m_table.find(Pack(px[2], px[1], px[0]));
-            indices[x] = slot >= 0 ? m_table.value(std::size_t(slot)) : stranger(px);
+        for (std::size_t s = 0; s < rows.size(); ++s) {
+            const std::uint8_t* px = rows[s].row;
+            for (std::uint32_t x = 0; x < m_widths[s]; ++x, px += 3) {
+                const int slot = m_table.find(Pack(px[2], px[1], px[0]));
+                rows[s].indices[x] = slot >= 0 ? m_table.value(std::size_t(slot)) : stranger(px);
+            }
         }
     }
 
@@ -589,7 +640,7 @@ private:
     }
 
     const std::vector<Rgb>& m_colours;
-    std::uint32_t m_width;
+    std::vector<std::uint32_t> m_widths;
     SmallColourTable m_table;
     std::optional<NearestColour> m_nearest;
 };
@@ -597,19 +648,23 @@ private:
 // Every pixel to its nearest entry.
 class NearestMapper final : public RowMapper {
 public:
-    NearestMapper(const std::vector<Rgb>& colours, std::uint32_t width) : m_nearest(colours), m_width(width) {}
-
-    void map(std::uint32_t, const std::uint8_t*, const std::uint8_t* row, const std::uint8_t*,
-             std::uint8_t* indices) override
+    NearestMapper(const std::vector<Rgb>& colours, std::vector<std::uint32_t> widths)
+        : m_nearest(colours), m_widths(std::move(widths))
     {
-        const std::uint8_t* px = row;
-        for (std::uint32_t x = 0; x < m_width; ++x, px += 3)
-            indices[x] = m_nearest.find(px[2], px[1], px[0]);
+    }
+
+    void map(std::uint32_t, std::span<const StripRow> rows) override
+    {
+        for (std::size_t s = 0; s < rows.size(); ++s) {
+            const std::uint8_t* px = rows[s].row;
+            for (std::uint32_t x = 0; x < m_widths[s]; ++x, px += 3)
+                rows[s].indices[x] = m_nearest.find(px[2], px[1], px[0]);
+        }
     }
 
 private:
     NearestColour m_nearest;
-    std::uint32_t m_width;
+    std::vector<std::uint32_t> m_widths;
 };
 
 // std::clamp's branches cost more than these two min/max instructions.
@@ -629,6 +684,10 @@ inline float Within(float v, float low, float high)
 // the steps between them are too wide for that: noise and edges no longer
 // hide the bands, so there every pixel takes in its whole error and nothing
 // is clamped (a flat area near an entry still stays clean).
+//
+// Each pixel waits for the one before it, so one strip keeps the processor
+// waiting most of the time; several strips are mapped a pixel of each in
+// turn, so that their chains overlap.
 class LimitedDiffusion final : public RowMapper {
 public:
     // Busyness (see below) from which a pixel counts as wholly busy; a busy
@@ -641,6 +700,9 @@ public:
     // kExact it takes in no error, from kExact + kExactRamp all of it.
     static constexpr float kExact = 1;
     static constexpr float kExactRamp = 2;
+    // The squared distance from which a pixel takes in all of the error;
+    // its own entry is looked up only where one may be nearer.
+    static constexpr int kRamped2 = int((kExact + kExactRamp) * (kExact + kExactRamp));
 
     struct Limits {
         float busyShare;
@@ -653,49 +715,82 @@ public:
     static constexpr Limits kFor256{0.2f, 0.5f, 24, 24};
     static constexpr Limits kFor16{1.0f, kCarrySmooth, 255, 1e9f};
 
-    LimitedDiffusion(const std::vector<Rgb>& palette, std::uint32_t width, const Limits& limits)
+    LimitedDiffusion(const std::vector<Rgb>& palette, const std::vector<std::uint32_t>& widths, const Limits& limits)
         : m_limits(limits)
-        , m_width(width)
         , m_palette(palette)
         , m_nearest(palette)
-        , m_current((std::size_t{width} + 2) * 3)
-        , m_next(m_current.size())
-        , m_laplacian(std::size_t{width} * 3)
-        , m_busy(width)
     {
+        for (const std::uint32_t width : widths)
+            m_lanes.emplace_back(width);
     }
 
-    // Bytes held besides the rows, the palette and the search structure.
+    // Bytes held for a strip of this width besides its rows, the palette
+    // and the search structure.
     static std::uint64_t rowBytes(std::uint32_t width)
     {
         return (std::uint64_t{width} + 2) * 3 * sizeof(float) * 2
-               + std::uint64_t{width} * (3 * sizeof(std::uint16_t) + sizeof(float));
+               + std::uint64_t{width} * (3 * sizeof(std::uint16_t) + sizeof(PixelTerms));
     }
 
     // Rows come in order from the top and alternate direction
     // (serpentine), so errors do not drift one way.
-    void map(std::uint32_t y, const std::uint8_t* up, const std::uint8_t* row, const std::uint8_t* down,
-             std::uint8_t* indices) override
+    void map(std::uint32_t y, std::span<const StripRow> rows) override
     {
-        std::fill(m_next.begin(), m_next.end(), 0.0f);
-        measureBusyness(up, row, down);
-        const std::size_t w = m_width;
-        const bool forward = (y & 1) == 0;
-        for (std::size_t i = 0; i < w; ++i) {
-            const std::size_t x = forward ? i : w - 1 - i;
-            indices[x] = mapPixel(row + x * 3, x, forward ? 1 : -1);
+        std::uint32_t widest = 0;
+        for (std::size_t s = 0; s < rows.size(); ++s) {
+            Lane& lane = m_lanes[s];
+            std::fill(lane.next.begin(), lane.next.end(), 0.0f);
+            measureBusyness(lane, rows[s]);
+            weighPixels(lane, rows[s].row);
+            widest = std::max(widest, lane.width);
         }
-        m_current.swap(m_next);
+        const bool forward = (y & 1) == 0;
+        for (std::uint32_t i = 0; i < widest; ++i) {
+            for (std::size_t s = 0; s < rows.size(); ++s) {
+                const Lane& lane = m_lanes[s];
+                if (i >= lane.width)
+                    continue;
+                const std::size_t x = forward ? i : lane.width - 1 - i;
+                rows[s].indices[x] = mapPixel(lane, rows[s].row + x * 3, x, forward ? 1 : -1);
+            }
+        }
+        for (Lane& lane : m_lanes)
+            lane.current.swap(lane.next);
     }
 
 private:
+    // What a pixel does with errors, known before any error reaches it:
+    // the share of the incoming error it takes in, the part of its own it
+    // passes on (before the clamp, and over 16), and its own entry, or -1
+    // where it was not looked up: wholly busy, or no entry near.
+    struct PixelTerms {
+        float share;
+        float carry;
+        int own;
+    };
+
+    // One strip's row state.
+    struct Lane {
+        explicit Lane(std::uint32_t w)
+            : width(w), current((std::size_t{w} + 2) * 3), next(current.size()), laplacian(std::size_t{w} * 3), pixels(w)
+        {
+        }
+        std::uint32_t width;
+        std::vector<float> current, next; // errors of this row and the next, one pixel of margin each side
+        std::vector<std::uint16_t> laplacian; // per byte of the row
+        std::vector<PixelTerms> pixels;       // per pixel of the row
+    };
+
     // Each pixel's busyness: the summed absolute Laplacian of its three
     // channels, near zero on flat areas and smooth gradients, large on
     // noise, texture and edges. Edge pixels stand in for missing neighbours.
-    void measureBusyness(const std::uint8_t* up, const std::uint8_t* p, const std::uint8_t* down)
+    static void measureBusyness(Lane& lane, const StripRow& rows)
     {
-        const std::size_t w = m_width, bytes = w * 3;
-        std::uint16_t* lap = m_laplacian.data();
+        const std::uint8_t* up = rows.up;
+        const std::uint8_t* p = rows.row;
+        const std::uint8_t* down = rows.down;
+        const std::size_t bytes = std::size_t{lane.width} * 3;
+        std::uint16_t* lap = lane.laplacian.data();
         auto at = [&](std::size_t i, int left, int right) {
             lap[i] = static_cast<std::uint16_t>(std::abs(4 * p[i] - left - right - up[i] - down[i]));
         };
@@ -706,51 +801,66 @@ private:
             const std::size_t j = bytes - 1 - i;
             at(j, j >= 3 ? p[j - 3] : p[j], p[j]);
         }
-        for (std::size_t x = 0; x < w; ++x)
-            m_busy[x] = std::min(1.0f, float(lap[3 * x] + lap[3 * x + 1] + lap[3 * x + 2]) / kBusy);
+    }
+
+    // The terms of every pixel of the row, apart from the diffusion's own
+    // chain of pixels, so that the processor can work ahead on them.
+    void weighPixels(Lane& lane, const std::uint8_t* row)
+    {
+        const std::uint16_t* lap = lane.laplacian.data();
+        const float busyShare = m_limits.busyShare;
+        const float carryBusy = m_limits.carryBusy;
+        for (std::size_t x = 0; x < lane.width; ++x) {
+            const float busy = std::min(1.0f, float(lap[3 * x] + lap[3 * x + 1] + lap[3 * x + 2]) / kBusy);
+            PixelTerms& terms = lane.pixels[x];
+            terms.carry = (kCarrySmooth - (kCarrySmooth - carryBusy) * busy) / 16;
+            // Speckles would not show where the picture is wholly busy: there
+            // the pixel's own entry is not looked up, which saves a search.
+            terms.own = -1;
+            terms.share = busyShare;
+            if (busy < 1.0f) {
+                const std::uint8_t* px = row + x * 3;
+                terms.own = m_nearest.findNearerThan(px[2], px[1], px[0], kRamped2);
+                const float weight = 1.0f - (1.0f - busyShare) * busy;
+                terms.share = terms.own >= 0 ? exactness(px, m_palette[std::size_t(terms.own)]) * weight : weight;
+            }
+        }
     }
 
     // How much of the incoming error a pixel whose own nearest entry is
     // `own` takes in, before weighting by busyness.
-    float exactness(const std::uint8_t* px, const Rgb& own) const
+    static float exactness(const std::uint8_t* px, const Rgb& own)
     {
         const int dr = px[2] - own.r, dg = px[1] - own.g, db = px[0] - own.b;
         const float distance2 = float(dr * dr + dg * dg + db * db);
         if (distance2 <= kExact * kExact)
             return 0.0f;
-        if (distance2 >= (kExact + kExactRamp) * (kExact + kExactRamp))
+        if (distance2 >= kRamped2)
             return 1.0f;
         return (std::sqrt(distance2) - kExact) / kExactRamp;
     }
 
-    std::uint8_t mapPixel(const std::uint8_t* px, std::size_t x, std::ptrdiff_t dir)
+    std::uint8_t mapPixel(const Lane& lane, const std::uint8_t* px, std::size_t x, std::ptrdiff_t dir)
     {
-        float* error = m_current.data() + (x + 1) * 3;
-        const float busy = m_busy[x];
-        // Speckles would not show where the picture is wholly busy: there the
-        // pixel's own entry is not looked up, which saves a search.
-        int own = -1;
-        const float busyShare = m_limits.busyShare;
-        float share = busyShare;
-        if (busy < 1.0f) {
-            own = m_nearest.find(px[2], px[1], px[0]);
-            share = exactness(px, m_palette[std::size_t(own)]) * (1.0f - (1.0f - busyShare) * busy);
-        }
+        // The rows of errors are the lane's own; only the lane is const.
+        float* error = const_cast<float*>(lane.current.data()) + (x + 1) * 3;
+        const PixelTerms terms = lane.pixels[x];
         float want[3]; // b, g, r
         for (int c = 0; c < 3; ++c)
-            want[c] = Within(px[c] + Within(error[c] * share, -m_limits.maxIncoming, m_limits.maxIncoming), 0.0f, 255.0f);
+            want[c] = Within(px[c] + Within(error[c] * terms.share, -m_limits.maxIncoming, m_limits.maxIncoming), 0.0f,
+                             255.0f);
         const int r = int(want[2] + 0.5f), g = int(want[1] + 0.5f), b = int(want[0] + 0.5f);
         // When the weighted error rounds away, the own entry is the answer.
-        const std::uint8_t index = own >= 0 && r == px[2] && g == px[1] && b == px[0] ? std::uint8_t(own)
-                                                                                       : m_nearest.find(r, g, b);
+        const std::uint8_t index = terms.own >= 0 && r == px[2] && g == px[1] && b == px[0] ? std::uint8_t(terms.own)
+                                                                                             : m_nearest.find(r, g, b);
         const Rgb& got = m_palette[index];
         const float left[3] = {want[0] - got.b, want[1] - got.g, want[2] - got.r};
         const float length2 = left[0] * left[0] + left[1] * left[1] + left[2] * left[2];
-        float carry = (kCarrySmooth - (kCarrySmooth - m_limits.carryBusy) * busy) / 16;
+        float carry = terms.carry;
         if (length2 > m_limits.maxOutgoing * m_limits.maxOutgoing)
             carry *= m_limits.maxOutgoing / std::sqrt(length2);
         float* ahead = error + dir * 3;
-        float* below = m_next.data() + (x + 1) * 3;
+        float* below = const_cast<float*>(lane.next.data()) + (x + 1) * 3;
         float* belowAhead = below + dir * 3;
         float* belowBehind = below - dir * 3;
         for (int c = 0; c < 3; ++c) {
@@ -764,25 +874,47 @@ private:
     }
 
     const Limits m_limits;
-    const std::uint32_t m_width;
     const std::vector<Rgb>& m_palette;
-    NearestColour m_nearest;
-    std::vector<float> m_current, m_next; // errors of this row and the next, one pixel of margin each side
-    std::vector<std::uint16_t> m_laplacian; // per byte of the row
-    std::vector<float> m_busy;              // per pixel of the row, 0 (smooth) to 1 (busy)
+    NearestColour m_nearest; // shared by the strips, which keeps it in the cache
+    std::vector<Lane> m_lanes;
 };
 
-void AddToHistogram(Moments& m, Rgb c, std::int64_t pixels)
-{
-    const std::size_t cell = Cell((c.r >> 3) + 1, (c.g >> 3) + 1, (c.b >> 3) + 1);
-    m.w[cell] += pixels;
-    m.r[cell] += c.r * pixels;
-    m.g[cell] += c.g * pixels;
-    m.b[cell] += c.b * pixels;
-    // Whole numbers below 2^53 whatever the picture (at most 2^32 pixels
-    // fit a BMP file): the sum is exact, in any order.
-    m.sq[cell] += double(c.r * c.r + c.g * c.g + c.b * c.b) * double(pixels);
-}
+// The moments of each cell while the pixels are counted, side by side so
+// that a pixel touches one place in memory rather than five.
+class Histogram {
+public:
+    Histogram() : m_cells(std::size_t{kSide} * kSide * kSide) {}
+
+    void add(Rgb c, std::int64_t pixels)
+    {
+        CellSums& cell = m_cells[Cell((c.r >> 3) + 1, (c.g >> 3) + 1, (c.b >> 3) + 1)];
+        cell.w += pixels;
+        cell.r += c.r * pixels;
+        cell.g += c.g * pixels;
+        cell.b += c.b * pixels;
+        cell.sq += (c.r * c.r + c.g * c.g + c.b * c.b) * pixels;
+    }
+
+    void moveTo(Moments& m) const
+    {
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            const CellSums& cell = m_cells[i];
+            m.w[i] = cell.w;
+            m.r[i] = cell.r;
+            m.g[i] = cell.g;
+            m.b[i] = cell.b;
+            // Below 2^53 whatever the picture (at most 2^32 pixels fit a
+            // BMP file), so exact.
+            m.sq[i] = double(cell.sq);
+        }
+    }
+
+private:
+    struct CellSums {
+        std::int64_t w = 0, r = 0, g = 0, b = 0, sq = 0;
+    };
+    std::vector<CellSums> m_cells;
+};
 
 // The picture's own colours and the pixels of each, while there are at
 // most 256 of them.
@@ -820,11 +952,11 @@ public:
         return colours;
     }
 
-    void addTo(Moments& m) const
+    void addTo(Histogram& histogram) const
     {
         for (std::size_t slot = 0; slot < SmallColourTable::kSlots; ++slot)
             if (m_table.key(slot) != SmallColourTable::kEmpty)
-                AddToHistogram(m, Unpack(m_table.key(slot)), std::int64_t(m_counts[slot]));
+                histogram.add(Unpack(m_table.key(slot)), std::int64_t(m_counts[slot]));
     }
 
 private:
@@ -886,13 +1018,13 @@ std::vector<Rgb> AdaptivePalette(Moments& m, const std::vector<Rgb>& samples, un
 
 // A mapper for rows of this width into a table of tableEntries (256 or 16).
 std::unique_ptr<RowMapper> MakeMapper(const ColourTable& table, Dither dither, unsigned tableEntries,
-                                      std::uint32_t width)
+                                      std::vector<std::uint32_t> widths)
 {
     if (table.exact)
-        return std::make_unique<ExactMapper>(table.colours, width);
+        return std::make_unique<ExactMapper>(table.colours, std::move(widths));
     if (dither == Dither::None)
-        return std::make_unique<NearestMapper>(table.colours, width);
-    return std::make_unique<LimitedDiffusion>(table.colours, width,
+        return std::make_unique<NearestMapper>(table.colours, std::move(widths));
+    return std::make_unique<LimitedDiffusion>(table.colours, widths,
                                               tableEntries > 16 ? LimitedDiffusion::kFor256 : LimitedDiffusion::kFor16);
 }
 
@@ -907,21 +1039,32 @@ void PackNibbles(const std::uint8_t* indices, std::uint32_t width, std::uint8_t*
 // hand-out to the strips' threads a block.
 constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 
-// A strip's mapper and its row of indices, over its columns and warm-up.
-struct Strip {
-    StripColumns columns;
+// The strips one thread maps, with their mapper and a row of indices
+// each, over the strip's columns and warm-up.
+struct StripGroup {
+    std::vector<StripColumns> columns;
     std::unique_ptr<RowMapper> mapper;
-    std::vector<std::uint8_t> indices;
+    std::vector<std::vector<std::uint8_t>> indices;
 };
 
-std::vector<Strip> MakeStrips(const ColourTable& table, Dither dither, const BmpLayout& layout)
+// Strip s goes to group s % groups. How the strips are grouped changes
+// how fast they are mapped, never their bytes.
+std::vector<StripGroup> GroupStrips(const ColourTable& table, Dither dither, const BmpLayout& layout, unsigned groups)
 {
-    std::vector<Strip> strips;
-    for (const StripColumns& columns : StripsOf(layout.width)) {
-        const std::uint32_t width = columns.last - columns.first;
-        strips.push_back({columns, MakeMapper(table, dither, layout.colours, width), std::vector<std::uint8_t>(width)});
+    const std::vector<StripColumns> strips = StripsOf(layout.width);
+    std::vector<StripGroup> result(std::min<std::size_t>(groups, strips.size()));
+    for (std::size_t s = 0; s < strips.size(); ++s) {
+        StripGroup& group = result[s % result.size()];
+        group.columns.push_back(strips[s]);
+        group.indices.emplace_back(strips[s].last - strips[s].first);
     }
-    return strips;
+    for (StripGroup& group : result) {
+        std::vector<std::uint32_t> widths;
+        for (const StripColumns& c : group.columns)
+            widths.push_back(c.last - c.first);
+        group.mapper = MakeMapper(table, dither, layout.colours, std::move(widths));
+    }
+    return result;
 }
 
 // Runs work(0) … work(count - 1) on up to `threads` threads, this one among
@@ -972,9 +1115,9 @@ ColourTable MakeColourTable(const PicturePass& pass, std::uint32_t width, std::u
     // The histogram is made only once the picture has more colours than
     // the counts hold, from the counts first.
     ColourCounts counts;
-    std::unique_ptr<Moments> histogram;
+    std::unique_ptr<Histogram> histogram;
     auto startHistogram = [&] {
-        histogram = std::make_unique<Moments>();
+        histogram = std::make_unique<Histogram>();
         counts.addTo(*histogram);
     };
     PixelSampler sampler(width, height);
@@ -983,7 +1126,7 @@ ColourTable MakeColourTable(const PicturePass& pass, std::uint32_t width, std::u
         if (counted < width && !histogram)
             startHistogram();
         for (std::size_t x = counted; x < width; ++x)
-            AddToHistogram(*histogram, Rgb{bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]}, 1);
+            histogram->add(Rgb{bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]}, 1);
         sampler.addRow(bgr);
     });
     if (!histogram) {
@@ -992,7 +1135,10 @@ ColourTable MakeColourTable(const PicturePass& pass, std::uint32_t width, std::u
             return {std::move(own), true};
         startHistogram();
     }
-    return {AdaptivePalette(*histogram, sampler.samples(), maxColours), false};
+    Moments moments;
+    histogram->moveTo(moments);
+    histogram.reset();
+    return {AdaptivePalette(moments, sampler.samples(), maxColours), false};
 }
 
 void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourTable& table)
@@ -1007,10 +1153,11 @@ void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourT
 }
 
 void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, const BmpLayout& layout,
-             const StoredRow& storedRow)
+             const StoredRow& storedRow, unsigned threads)
 {
-    std::vector<Strip> strips = MakeStrips(table, dither, layout);
-    const auto threads = std::min<unsigned>(unsigned(strips.size()), std::max(1u, std::thread::hardware_concurrency()));
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<StripGroup> groups = GroupStrips(table, dither, layout, threads);
     const std::uint32_t width = layout.width;
     const std::size_t rowBytes = std::size_t{width} * 3;
     const auto blockRows = std::uint32_t(std::clamp<std::uint64_t>(kBlockBytes / rowBytes, 1, layout.height));
@@ -1024,17 +1171,23 @@ void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, c
 
     // The block's first `rows` rows; `below`: the row after them has come.
     auto mapBlock = [&](std::uint32_t rows, bool below) {
-        RunSpread(strips.size(), threads, [&](std::size_t s) {
-            Strip& strip = strips[s];
-            const StripColumns& c = strip.columns;
-            const std::size_t from = std::size_t{c.first} * 3;
+        RunSpread(groups.size(), unsigned(groups.size()), [&](std::size_t g) {
+            StripGroup& group = groups[g];
+            std::vector<StripRow> stripRows(group.columns.size());
             for (std::uint32_t i = 0; i < rows; ++i) {
                 const std::uint8_t* row = slot(i + 1);
                 const std::uint8_t* up = top + i > 0 ? slot(i) : row;
                 const std::uint8_t* down = i + 1 < rows || below ? slot(i + 2) : row;
-                strip.mapper->map(top + i, up + from, row + from, down + from, strip.indices.data());
-                std::memcpy(indices.data() + std::size_t{i} * width + c.begin, strip.indices.data() + (c.begin - c.first),
-                            c.end - c.begin);
+                for (std::size_t s = 0; s < stripRows.size(); ++s) {
+                    const std::size_t from = std::size_t{group.columns[s].first} * 3;
+                    stripRows[s] = {up + from, row + from, down + from, group.indices[s].data()};
+                }
+                group.mapper->map(top + i, stripRows);
+                for (std::size_t s = 0; s < stripRows.size(); ++s) {
+                    const StripColumns& c = group.columns[s];
+                    std::memcpy(indices.data() + std::size_t{i} * width + c.begin,
+                                group.indices[s].data() + (c.begin - c.first), c.end - c.begin);
+                }
             }
         });
         for (std::uint32_t i = 0; i < rows; ++i) {
@@ -1061,8 +1214,9 @@ void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, c
 
 std::uint64_t IndexedWorkingBytes(std::uint32_t width)
 {
-    // The first pass: the histogram, the counts and the samples.
-    constexpr std::uint64_t kHistogram = std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
+    // The first pass: the histogram (as counted, then as moments, both for
+    // a moment), the counts and the samples.
+    constexpr std::uint64_t kHistogram = 2 * std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
     constexpr std::uint64_t kFirstPass = kHistogram + sizeof(ColourCounts) + PixelSampler::kMaxSamples * sizeof(Rgb);
     // The second: a block of rows with the rows around it, its indices, and
     // each strip's search (at worst every entry listed for every cell), rows

@@ -54,9 +54,11 @@ void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourT
 // less than half of its error along the row, so the errors reaching its
 // first own pixel are, all but exactly, those one pass along the whole row
 // would bring, and no seam shows. The strips follow from the width alone:
-// a file has the same bytes on any machine.
+// a file has the same bytes on any machine. Where there are more strips
+// than threads, a thread maps its strips a pixel of each in turn, so that
+// their chains of pixels overlap. threads: 0 for one a processor.
 void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, const BmpLayout& layout,
-             const StoredRow& storedRow);
+             const StoredRow& storedRow, unsigned threads = 0);
 
 constexpr std::uint32_t kStripWidth = 2048; // at least, where there are several
 constexpr std::uint32_t kMaxStrips = 4;

@@ -551,7 +551,7 @@ Bitmap WideShades(std::uint32_t width, std::uint32_t height)
 
 // Maps the columns [first, last) of the picture as a picture of their own.
 std::vector<std::uint8_t> MapColumns(const Bitmap& b, std::uint32_t first, std::uint32_t last,
-                                     const detail::ColourTable& table)
+                                     const detail::ColourTable& table, unsigned threads = 0)
 {
     ConvertOptions options;
     options.format = PixelFormat::pf8bit;
@@ -563,7 +563,7 @@ std::vector<std::uint8_t> MapColumns(const Bitmap& b, std::uint32_t first, std::
                 visit(b.bgr.data() + (std::size_t{y} * b.width + first) * 3);
         },
         table, Dither::FloydSteinberg, detail::MakeBmpLayout(width, b.height, options),
-        [&](std::uint32_t y) { return indices.data() + std::size_t{y} * width; });
+        [&](std::uint32_t y) { return indices.data() + std::size_t{y} * width; }, threads);
     return indices;
 }
 
@@ -571,12 +571,13 @@ std::vector<std::uint8_t> MapColumns(const Bitmap& b, std::uint32_t first, std::
 
 // Diffusion runs along whole rows, so wide pictures are diffused in strips
 // side by side on several threads. Each strip gives what its columns and
-// its warm-up beyond them give as a picture of their own.
+// its warm-up beyond them give as a picture of their own, however many
+// strips a thread maps together (strips of unlike widths among them).
 TEST(EightBit, WidePicturesAreDiffusedInStripsThatGiveWhatTheirColumnsGiveAlone)
 {
-    const Bitmap picture = WideShades(2 * detail::kStripWidth + 37, 40);
+    const Bitmap picture = WideShades(3 * detail::kStripWidth + 37, 40);
     const std::vector<detail::StripColumns> strips = detail::StripsOf(picture.width);
-    ASSERT_EQ(strips.size(), 2u);
+    ASSERT_EQ(strips.size(), 3u);
     const detail::ColourTable table = detail::MakeColourTable(
         [&](const detail::RowVisit& visit) {
             for (std::uint32_t y = 0; y < picture.height; ++y)
@@ -585,6 +586,8 @@ TEST(EightBit, WidePicturesAreDiffusedInStripsThatGiveWhatTheirColumnsGiveAlone)
         picture.width, picture.height, 256);
     ASSERT_FALSE(table.exact);
     const std::vector<std::uint8_t> whole = MapColumns(picture, 0, picture.width, table);
+    for (const unsigned threads : {1u, 2u})
+        EXPECT_TRUE(MapColumns(picture, 0, picture.width, table, threads) == whole) << threads << " threads";
     for (const detail::StripColumns& strip : strips) {
         const std::vector<std::uint8_t> alone = MapColumns(picture, strip.first, strip.last, table);
         for (std::uint32_t y = 0; y < picture.height; ++y)
