@@ -3,6 +3,7 @@
 // after building the BMP in memory; --bare-decode only decodes each file with
 // libspng into one buffer (the yardstick for the pipeline's own cost).
 
+#include "engine/PngFile.h"
 #include "imaging/Imaging.h"
 #include "platform/AtomicFile.h"
 
@@ -83,7 +84,8 @@ int main(int argc, char** argv)
                     BareDecode(file);
                     continue;
                 }
-                auto bmp = ConvertPngToBmp(file, options);
+                vexelto::PngFile png(file);
+                auto bmp = ConvertPngToBmp(png, options);
                 if (!write)
                     continue;
                 std::string name = file.substr(file.find_last_of('/') + 1);

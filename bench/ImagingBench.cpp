@@ -1,6 +1,7 @@
 // Micro-benchmarks of the pipeline's stages on a 1920×1080 picture, against
 // libspng's bare decode of the same file.
 
+#include "engine/PngFile.h"
 #include "imaging/Composite.h"
 #include "imaging/Imaging.h"
 #include "imaging/Palette.h"
@@ -96,7 +97,8 @@ void BM_ReadRows(benchmark::State& state)
 {
     const bool alpha = state.range(0) != 0;
     for (auto _ : state) {
-        detail::PngReader reader(std::make_unique<detail::FileSource>(File(alpha), detail::kFileReadBytes));
+        vexelto::PngFile file(File(alpha));
+        detail::PngReader reader(std::make_unique<detail::FileSource>(file, detail::kFileReadBytes));
         reader.start();
         detail::DecodedRow row;
         while (reader.nextRow(row))
@@ -133,7 +135,8 @@ void BM_ConvertPngToBmp(benchmark::State& state)
     ConvertOptions options;
     options.format = static_cast<PixelFormat>(state.range(1));
     for (auto _ : state)
-        benchmark::DoNotOptimize(ConvertPngToBmp(File(alpha), options));
+        vexelto::PngFile file(File(alpha));
+        benchmark::DoNotOptimize(ConvertPngToBmp(file, options));
     SetBytes(state);
 }
 BENCHMARK(BM_ConvertPngToBmp)
@@ -143,7 +146,8 @@ BENCHMARK(BM_ConvertPngToBmp)
 void BM_DecodeComposited(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(DecodeComposited(File(state.range(0) != 0), ConvertOptions{}));
+        vexelto::PngFile file(File(state.range(0) != 0));
+        benchmark::DoNotOptimize(DecodeComposited(file, ConvertOptions{}));
     SetBytes(state);
 }
 BENCHMARK(BM_DecodeComposited)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -167,7 +171,10 @@ BENCHMARK(BM_CompositeRows)->Unit(benchmark::kMillisecond);
 
 const Bitmap& Composited()
 {
-    static const Bitmap bitmap = DecodeComposited(File(true), ConvertOptions{});
+    static const Bitmap bitmap = [] {
+        vexelto::PngFile file(File(true));
+        return DecodeComposited(file, ConvertOptions{});
+    }();
     return bitmap;
 }
 

@@ -1,6 +1,8 @@
 # Version records: each executable we build carries the texts of a version
-# record in its own ELF section, ".vexelto_version", which the support library
-# reads back from the file (ReadFileVersionInfo).
+# record, which the platform layer reads back from the file
+# (platform/VersionResource.h): on Windows a VERSIONINFO resource, compiled
+# by the resource compiler (the RC language), on Linux its own ELF section,
+# ".vexelto_version".
 #
 # vexelto_embed_version(<target>
 #     INTERNAL_NAME <text> DESCRIPTION <text>
@@ -14,22 +16,68 @@
 #     [LEGAL_TRADEMARKS <text>] [PRIVATE_BUILD <text>] [SPECIAL_BUILD <text>]
 #     [TRANSLATION <LLLLCCCC>|NONE]  language and code page, 8 hex digits; default 040904B0
 #     [STRING_TABLE <LLLLCCCC>]      key of the string table; default: the translation
-#     [OMIT <value name>...])        value names left out, e.g. OMIT InternalName
+#     [OMIT <value name>...]         value names left out, e.g. OMIT InternalName
+#     [ICON <file.ico>])             Windows: the executable's icon (Linux installs its own)
 #
-# Record layout: NUL-terminated UTF-8 texts in pairs (name, value), starting
+# ELF record layout: NUL-terminated UTF-8 texts in pairs (name, value), starting
 # with ("VexeltoVersionRecord", "1") and ending with an empty name. Names are
 # the query paths "\VarFileInfo\Translation" and
 # "\StringFileInfo\<table>\<value name>". Empty values are left out.
 include_guard(GLOBAL)
 
-function(_vexelto_c_literal out text)
+# The text escaped for a string literal: backslashes and control characters as
+# C writes them, a double quote as `quote` (C: \", RC: "").
+function(_vexelto_escaped out text quote)
   string(REPLACE "\\" "\\\\" text "${text}")
-  string(REPLACE "\"" "\\\"" text "${text}")
+  string(REPLACE "\"" "${quote}" text "${text}")
   string(REPLACE "\n" "\\n" text "${text}")
   string(REPLACE "\r" "\\r" text "${text}")
   string(REPLACE "\t" "\\t" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_vexelto_c_literal out text)
+  _vexelto_escaped(text "${text}" "\\\"")
   # The terminating NUL closes the literal, so no digit can extend the escape.
   set(${out} "\"${text}\\0\"" PARENT_SCOPE)
+endfunction()
+
+# A text as an RC string literal (UTF-8; the file declares code page 65001).
+function(_vexelto_rc_literal out text)
+  _vexelto_escaped(text "${text}" "\"\"")
+  set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# "a.b.c.d" as the four numbers of a binary version ("a,b,c,d"); missing or
+# non-numeric parts count as 0.
+function(_vexelto_rc_version out text)
+  string(REPLACE "." ";" parts "${text}")
+  set(numbers)
+  foreach(i RANGE 3)
+    list(LENGTH parts n)
+    set(part 0)
+    if(i LESS n)
+      list(GET parts ${i} part)
+      if(NOT part MATCHES "^[0-9]+$")
+        set(part 0)
+      endif()
+    endif()
+    list(APPEND numbers ${part})
+  endforeach()
+  list(JOIN numbers "," joined)
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
+
+# Writes content to file unless it holds that already: rewriting unchanged
+# text would rebuild and relink every time.
+function(_vexelto_write_if_changed file content)
+  set(old "")
+  if(EXISTS "${file}")
+    file(READ "${file}" old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE "${file}" "${content}")
+  endif()
 endfunction()
 
 function(vexelto_embed_version target)
@@ -39,7 +87,7 @@ function(vexelto_embed_version target)
   set(value_names
       CompanyName FileDescription FileVersion InternalName LegalCopyright Comments
       LegalTradeMarks OriginalFileName ProductName ProductVersion PrivateBuild SpecialBuild)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "${value_keywords};TRANSLATION;STRING_TABLE" "OMIT")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "${value_keywords};TRANSLATION;STRING_TABLE;ICON" "OMIT")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vexelto_embed_version: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -62,13 +110,64 @@ function(vexelto_embed_version target)
   set(defaults_COMMENTS "${VEXELTO_CONTACT}")
   set(defaults_PRODUCT_NAME "${PROJECT_NAME}")
   set(defaults_PRODUCT_VERSION "${PROJECT_VERSION}")
-  set(defaults_ORIGINAL_FILENAME "${output_name}")
+  set(defaults_ORIGINAL_FILENAME "${output_name}${CMAKE_EXECUTABLE_SUFFIX}")
 
   if(NOT ARG_TRANSLATION)
     set(ARG_TRANSLATION 040904B0)
   endif()
   if(NOT ARG_STRING_TABLE)
     set(ARG_STRING_TABLE ${ARG_TRANSLATION})
+  endif()
+
+  set(names)
+  foreach(keyword name IN ZIP_LISTS value_keywords value_names)
+    set(value "${ARG_${keyword}}")
+    if(NOT DEFINED ARG_${keyword} AND DEFINED defaults_${keyword})
+      set(value "${defaults_${keyword}}")
+    endif()
+    if(value STREQUAL "" OR name IN_LIST ARG_OMIT)
+      continue()
+    endif()
+    list(APPEND names "${name}")
+    # A list of texts that may hold ";": kept apart by an index instead.
+    list(LENGTH names n)
+    set(value_${n} "${value}")
+  endforeach()
+
+  if(WIN32)
+    set(rc "// Generated by the build: the version resource of ${target}.\n#pragma code_page(65001)\n")
+    if(ARG_ICON)
+      string(APPEND rc "1 ICON \"${ARG_ICON}\"\n")
+    endif()
+    _vexelto_rc_version(file_version "${four_part_version}")
+    if(DEFINED ARG_FILE_VERSION)
+      _vexelto_rc_version(file_version "${ARG_FILE_VERSION}")
+    endif()
+    _vexelto_rc_version(product_version "${PROJECT_VERSION}")
+    # FILEOS: VOS_NT_WINDOWS32; FILETYPE: VFT_APP.
+    string(APPEND rc "1 VERSIONINFO\nFILEVERSION ${file_version}\nPRODUCTVERSION ${product_version}\n"
+                     "FILEFLAGSMASK 0x3F\nFILEFLAGS 0x0\nFILEOS 0x40004\nFILETYPE 0x1\nFILESUBTYPE 0x0\n"
+                     "BEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n    BLOCK \"${ARG_STRING_TABLE}\"\n    BEGIN\n")
+    set(i 0)
+    foreach(name IN LISTS names)
+      math(EXPR i "${i} + 1")
+      _vexelto_rc_literal(value_literal "${value_${i}}")
+      string(APPEND rc "      VALUE \"${name}\", ${value_literal}\n")
+    endforeach()
+    string(APPEND rc "    END\n  END\n")
+    if(NOT ARG_TRANSLATION STREQUAL "NONE")
+      string(SUBSTRING "${ARG_TRANSLATION}" 0 4 language)
+      string(SUBSTRING "${ARG_TRANSLATION}" 4 4 code_page)
+      string(APPEND rc "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x${language}, 0x${code_page}\n  END\n")
+    endif()
+    string(APPEND rc "END\n")
+    set(source "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc")
+    _vexelto_write_if_changed("${source}" "${rc}")
+    target_sources(${target} PRIVATE "${source}")
+    if(ARG_ICON)
+      set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${ARG_ICON}")
+    endif()
+    return()
   endif()
 
   _vexelto_c_literal(entry "VexeltoVersionRecord")
@@ -80,16 +179,11 @@ function(vexelto_embed_version target)
     _vexelto_c_literal(value "${ARG_TRANSLATION}")
     string(APPEND literals "  ${name} ${value}\n")
   endif()
-  foreach(keyword name IN ZIP_LISTS value_keywords value_names)
-    set(value "${ARG_${keyword}}")
-    if(NOT DEFINED ARG_${keyword} AND DEFINED defaults_${keyword})
-      set(value "${defaults_${keyword}}")
-    endif()
-    if(value STREQUAL "" OR name IN_LIST ARG_OMIT)
-      continue()
-    endif()
+  set(i 0)
+  foreach(name IN LISTS names)
+    math(EXPR i "${i} + 1")
     _vexelto_c_literal(name_literal "\\StringFileInfo\\${ARG_STRING_TABLE}\\${name}")
-    _vexelto_c_literal(value_literal "${value}")
+    _vexelto_c_literal(value_literal "${value_${i}}")
     string(APPEND literals "  ${name_literal} ${value_literal}\n")
   endforeach()
   _vexelto_c_literal(entry "")
@@ -100,12 +194,6 @@ function(vexelto_embed_version target)
 [[gnu::used, gnu::section(\".vexelto_version\")]] static const char versionRecord[] =
 ${literals};
 ")
-  set(old "")
-  if(EXISTS "${source}")
-    file(READ "${source}" old)
-  endif()
-  if(NOT old STREQUAL content) # rewriting unchanged text would relink every time
-    file(WRITE "${source}" "${content}")
-  endif()
+  _vexelto_write_if_changed("${source}" "${content}")
   target_sources(${target} PRIVATE "${source}")
 endfunction()

@@ -34,12 +34,14 @@ function(vexelto_module name)
   add_library(vexelto::${name} ALIAS ${target})
 endfunction()
 
-# One GoogleTest executable per tests/ folder, all *.cpp in it. GUI: the suite
+# One GoogleTest executable per tests/ folder, all *.cpp in it and in its
+# linux/ or windows/ subfolder (cases of one system's half). GUI: the suite
 # runs under a QApplication (else a QCoreApplication). OWN_MAIN: the folder
 # brings its own main() (for a suite that needs its own application object).
 function(vexelto_test_suite name)
   cmake_parse_arguments(ARG "OWN_MAIN;GUI" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${VEXELTO_SYSTEM_FOLDER}/*.cpp)
   if(NOT sources)
     return()
   endif()

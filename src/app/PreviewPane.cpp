@@ -1,6 +1,7 @@
 #include "app/PreviewPane.h"
 
 #include "engine/FileCollection.h"
+#include "engine/PngFile.h"
 #include "engine/RunTexts.h"
 #include "gui/HandlerBoundary.h"
 #include "imaging/Preview.h"
@@ -100,7 +101,8 @@ PreviewResult FindAndDecode(const std::string& folder, const QString& maskList, 
         return result;
     }
     try {
-        const auto bitmap = imaging::DecodePreview(path, Options(background, kPreviewMaxSide), stop);
+        PngFile file(path);
+        const auto bitmap = imaging::DecodePreview(file, Options(background, kPreviewMaxSide), stop);
         if (!bitmap) {
             result.outcome = Outcome::Stopped;
             return result;
@@ -144,7 +146,8 @@ PreviewResult LoadPreview(const std::string& folder, const QString& maskList, st
 QImage LoadThumbnail(const QString& path, std::uint32_t background, int maxSide, std::stop_token stop)
 {
     try {
-        const auto bitmap = imaging::DecodePreview(NativePath(path), Options(background, maxSide), stop);
+        PngFile file(NativePath(path));
+        const auto bitmap = imaging::DecodePreview(file, Options(background, maxSide), stop);
         return bitmap ? ToImage(*bitmap) : QImage();
     } catch (const std::exception&) {
         return QImage(); // not a picture we can show: the pane stays empty

@@ -168,11 +168,11 @@ QString RecursiveUsageError(const CliOptions& options)
 
 } // namespace
 
-QStringList CliArguments(int argc, char** argv)
+QStringList CliArguments(const std::vector<std::string>& nativeArguments)
 {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << ExactText(argv[i]);
+    for (const std::string& argument : nativeArguments)
+        arguments << ExactText(argument);
     return arguments;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vexelto {
 
@@ -42,9 +43,9 @@ struct CliParse {
     QString error; // why the arguments are unusable, when options is empty
 };
 
-// The program's arguments as exact text (platform/NativePath.h), so that a
-// path keeps every byte it was given.
-QStringList CliArguments(int argc, char** argv);
+// The program's arguments (platform/CommandLine.h) as exact text
+// (platform/NativePath.h), so that a path keeps every byte it was given.
+QStringList CliArguments(const std::vector<std::string>& nativeArguments);
 
 // arguments[0] is the program name; the others exact text (CliArguments).
 CliParse ParseCliArguments(const QStringList& arguments);

@@ -11,8 +11,7 @@ namespace vexelto {
 
 void Write(std::FILE* stream, const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    WriteOut(stream, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void PrintLine(std::FILE* stream, const QString& exactText)
@@ -41,6 +40,12 @@ void RunOutput::record(std::initializer_list<std::string> fields) const
     Write(stdout, bytes);
 }
 
+ProgressBar::ProgressBar(bool enabled, int total)
+    : m_enabled(enabled), m_total(total),
+      m_clearLine(enabled ? QByteArray::fromStdString(LineEraser(stderr)) : QByteArray())
+{
+}
+
 void ProgressBar::show(int done, const std::string& path)
 {
     if (!m_enabled)
@@ -60,13 +65,13 @@ void ProgressBar::show(int done, const std::string& path)
     if (line.size() >= width)
         line.truncate(std::max(0, width - 1));
     m_line = line.toUtf8();
-    Write(stderr, kClearLine + m_line);
+    Write(stderr, m_clearLine + m_line);
 }
 
 void ProgressBar::clear()
 {
     if (m_enabled && !m_line.isEmpty())
-        Write(stderr, kClearLine);
+        Write(stderr, m_clearLine);
     m_line.clear();
 }
 

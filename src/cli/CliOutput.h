@@ -41,7 +41,7 @@ private:
 // wait for the terminal.
 class ProgressBar {
 public:
-    ProgressBar(bool enabled, int total) : m_enabled(enabled), m_total(total) {}
+    ProgressBar(bool enabled, int total);
 
     // done files of the total; path (the file system's bytes) is in work.
     void show(int done, const std::string& path);
@@ -51,7 +51,7 @@ public:
     {
         const bool drawn = m_enabled && !m_line.isEmpty();
         if (drawn)
-            Write(stderr, kClearLine);
+            Write(stderr, m_clearLine);
         print();
         if (drawn)
             Write(stderr, m_line);
@@ -59,9 +59,9 @@ public:
     void clear();
 
 private:
-    static constexpr char kClearLine[] = "\r\x1b[K";
     bool m_enabled;
     int m_total;
+    QByteArray m_clearLine;
     QByteArray m_line;
     std::optional<std::chrono::steady_clock::time_point> m_drawn;
 };

@@ -10,6 +10,7 @@
 #include "localization/LanguageSelection.h"
 #include "localization/Translation.h"
 #include "platform/BuildInfo.h"
+#include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "platform/ProgramLocations.h"
@@ -328,7 +329,7 @@ int RunCli(int argc, char** argv)
     QCoreApplication::setApplicationName(QLatin1String(kProgramName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
 
-    const CliParse parse = ParseCliArguments(CliArguments(argc, argv));
+    const CliParse parse = ParseCliArguments(CliArguments(ProgramArguments(argc, argv)));
     if (!parse.options)
         return UsageError(parse.error);
     const CliOptions& options = *parse.options;

@@ -10,6 +10,7 @@
 #include "platform/FolderTree.h"
 #include "platform/Mounts.h"
 #include "platform/NativePath.h"
+#include "platform/SystemErrors.h"
 #include "platform/ProgramLocations.h"
 #include "platform/Trash.h"
 #include "support/PathUtils.h"
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QStandardPaths>
 
-#include <cerrno>
 
 namespace vexelto {
 

@@ -405,7 +405,7 @@ JobOutcome ConversionRun::convert(std::size_t i)
             m_madeFolders.insert(m_madeFolders.end(), made.begin(), made.end());
         }
     }
-    return ConvertForRun(imaging::PngFileAt{folder.folder->get(), NameOf(m_sources[i]), m_sources[i]}, m_outputs[i],
+    return ConvertForRun(PngFileAt{folder.folder->get(), NameOf(m_sources[i]), m_sources[i]}, m_outputs[i],
                          m_settings.options);
 }
 
@@ -416,7 +416,7 @@ std::uint64_t ConversionRun::estimate(std::size_t i) const
     const WalkedFolders::Reached folder = m_tree->reach(m_sourceFolders[i]);
     if (!folder.folder)
         return 0; // the conversion says why
-    return EstimatePeakBytes(imaging::PngFileAt{folder.folder->get(), NameOf(m_sources[i]), m_sources[i]},
+    return EstimatePeakBytes(PngFileAt{folder.folder->get(), NameOf(m_sources[i]), m_sources[i]},
                              m_settings.options);
 }
 

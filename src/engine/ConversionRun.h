@@ -213,7 +213,7 @@ private:
     // and its BMP folder is made below the target opened before the run.
     std::shared_ptr<const WalkedFolders> m_tree;
     std::vector<std::size_t> m_sourceFolders;
-    UniqueFd m_targetFd;
+    UniqueHandle m_targetFd;
     // Folders of m_tree a recursive run mirrored for its files: those that
     // stay empty (the file failed, or the run stopped first) are removed at
     // its end.

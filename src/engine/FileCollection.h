@@ -3,6 +3,7 @@
 #include "platform/FolderWalk.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>

@@ -1,12 +1,13 @@
 #include "engine/ImageFileSteps.h"
 
+#include "engine/PngFile.h"
 #include "engine/RunTexts.h"
 #include "localization/Translation.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
-#include <cerrno>
+#include "platform/SystemErrors.h"
 
 namespace vexelto {
 
@@ -31,7 +32,7 @@ FileStatus StatusOf(const std::string& path)
     return StatPath(path);
 }
 
-FileStatus StatusOf(const imaging::PngFileAt& file)
+FileStatus StatusOf(const PngFileAt& file)
 {
     return StatAt(file.folder, file.name);
 }
@@ -64,7 +65,8 @@ bool ConvertImageFile(const QString& fileName, const imaging::ConvertOptions& op
     const std::string native = NativePath(fileName);
     if (ReasonToPassOver(StatPath(native)))
         return false;
-    bitmap = imaging::DecodeComposited(native, options);
+    PngFile file(native);
+    bitmap = imaging::DecodeComposited(file, options);
     return true;
 }
 
@@ -117,7 +119,8 @@ JobOutcome ConvertSource(const Source& source, const std::string& output, const 
     try {
         auto file = std::make_shared<StagedFile>(output);
         StagedBmp destination(*file);
-        imaging::ConvertPngFile(source, options, destination);
+        PngFile png(source);
+        imaging::ConvertPngFile(png, options, destination);
         file->setModified(read.modified);
         file->startWriteBack();
         outcome.file = std::move(file);
@@ -141,7 +144,8 @@ std::uint64_t EstimateSource(const Source& source, const imaging::ConvertOptions
     if (ReasonToPassOver(StatusOf(source)))
         return 0;
     try {
-        const imaging::PngHeader header = imaging::ReadPngHeader(source);
+        PngFile png(source);
+        const imaging::PngHeader header = imaging::ReadPngHeader(png);
         return imaging::ConversionPeakBytes(header, options);
     } catch (const imaging::ImagingError&) {
         return 0;
@@ -167,7 +171,7 @@ JobOutcome ConvertForRun(const std::string& source, const std::string& output, c
     return ConvertSource(source, output, options);
 }
 
-JobOutcome ConvertForRun(const imaging::PngFileAt& source, const std::string& output,
+JobOutcome ConvertForRun(const PngFileAt& source, const std::string& output,
                          const imaging::ConvertOptions& options)
 {
     return ConvertSource(source, output, options);
@@ -178,7 +182,7 @@ std::uint64_t EstimatePeakBytes(const std::string& source, const imaging::Conver
     return EstimateSource(source, options);
 }
 
-std::uint64_t EstimatePeakBytes(const imaging::PngFileAt& source, const imaging::ConvertOptions& options)
+std::uint64_t EstimatePeakBytes(const PngFileAt& source, const imaging::ConvertOptions& options)
 {
     return EstimateSource(source, options);
 }

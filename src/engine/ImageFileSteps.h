@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OrderedPipeline.h"
+#include "engine/PngFile.h"
 #include "imaging/Imaging.h"
 
 #include <QString>
@@ -34,7 +35,7 @@ QString SkipReasonText(SkipReason reason);
 JobOutcome ConvertForRun(const std::string& source, const std::string& output, const imaging::ConvertOptions& options);
 // The same for a source found in a folder the run holds open: read from that
 // very folder, however long its path is.
-JobOutcome ConvertForRun(const imaging::PngFileAt& source, const std::string& output,
+JobOutcome ConvertForRun(const PngFileAt& source, const std::string& output,
                          const imaging::ConvertOptions& options);
 
 // A source whose folder could not be reached again from the tree's root
@@ -46,7 +47,7 @@ JobOutcome UnreachedSource(const std::string& source, int error);
 // header cannot be read (the conversion then reports why) and for anything
 // that is not a regular file, which is never opened.
 std::uint64_t EstimatePeakBytes(const std::string& source, const imaging::ConvertOptions& options);
-std::uint64_t EstimatePeakBytes(const imaging::PngFileAt& source, const imaging::ConvertOptions& options);
+std::uint64_t EstimatePeakBytes(const PngFileAt& source, const imaging::ConvertOptions& options);
 
 
 } // namespace vexelto

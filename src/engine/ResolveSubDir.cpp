@@ -2,6 +2,8 @@
 
 #include "platform/NativePath.h"
 
+#include <QStringList>
+
 namespace vexelto {
 
 namespace {

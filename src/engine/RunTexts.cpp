@@ -6,8 +6,8 @@
 #include "localization/Translation.h"
 #include "platform/AtomicFile.h"
 #include "platform/NativePath.h"
+#include "platform/SystemErrors.h"
 
-#include <cerrno>
 
 namespace vexelto {
 

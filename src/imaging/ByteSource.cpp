@@ -3,32 +3,21 @@
 #include "imaging/Imaging.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace vexelto::imaging::detail {
 
-FileSource::FileSource(const std::string& path, std::size_t bufferBytes)
-    : FileSource(-1, path, path, bufferBytes)
-{
-}
-
-FileSource::FileSource(int folder, const std::string& name, const std::string& path, std::size_t bufferBytes)
-    : ByteSource(path)
-    , m_file(OpenInputFile(folder, name, path))
+FileSource::FileSource(PngInput& file, std::size_t bufferBytes)
+    : ByteSource(file.name())
+    , m_file(file)
     , m_buffer(bufferBytes)
 {
-    // Our own buffer is the only one: reads go straight into it.
-    std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
 }
 
 std::span<const std::uint8_t> FileSource::read(std::size_t maxBytes)
 {
     if (m_begin == m_end) {
         m_begin = 0;
-        m_end = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file.get());
-        if (m_end == 0 && std::ferror(m_file.get()))
-            throw ImagingError(name(), N_("cannot read file"), {}, errno);
+        m_end = m_file.read(m_buffer);
     }
     const std::size_t n = std::min(maxBytes, m_end - m_begin);
     const std::span<const std::uint8_t> bytes(m_buffer.data() + m_begin, n);
@@ -38,8 +27,7 @@ std::span<const std::uint8_t> FileSource::read(std::size_t maxBytes)
 
 void FileSource::rewind()
 {
-    if (std::fseek(m_file.get(), 0, SEEK_SET) != 0)
-        throw ImagingError(name(), N_("cannot read file"), {}, errno);
+    m_file.rewind();
     m_begin = m_end = 0;
 }
 

@@ -3,7 +3,7 @@
 // Where a PNG reader takes its bytes from: a file or a block of memory.
 // Internal to the imaging library.
 
-#include "imaging/InputFile.h"
+#include "imaging/Imaging.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,16 +40,15 @@ private:
 class FileSource final : public ByteSource {
 public:
     // Reads the file front to back in blocks of up to bufferBytes, so a small
-    // buffer also bounds how far ahead of the parser the file is read.
-    FileSource(const std::string& path, std::size_t bufferBytes);
-    // name in the open folder `folder` (see OpenInputFile), shown as path.
-    FileSource(int folder, const std::string& name, const std::string& path, std::size_t bufferBytes);
+    // buffer also bounds how far ahead of the parser the file is read. The
+    // file must outlive the source.
+    FileSource(PngInput& file, std::size_t bufferBytes);
 
     std::span<const std::uint8_t> read(std::size_t maxBytes) override;
     void rewind() override;
 
 private:
-    FilePtr m_file;
+    PngInput& m_file;
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;

@@ -70,9 +70,9 @@ void CheckBmpFits(const PngReader& reader, const BmpLayout& layout)
                     {std::to_string(layout.width), std::to_string(layout.height)});
 }
 
-PngReader OpenPngFile(const std::string& path)
+PngReader OpenPngFile(PngInput& file)
 {
-    return PngReader(std::make_unique<detail::FileSource>(path, detail::kFileReadBytes));
+    return PngReader(std::make_unique<detail::FileSource>(file, detail::kFileReadBytes));
 }
 
 // Decodes every row of the image and composites it into destRow(y), pixels
@@ -349,17 +349,11 @@ public:
 
 } // namespace
 
-PngHeader ReadPngHeader(const std::string& path)
-{
-    return ReadPngHeader(PngFileAt{-1, path, path});
-}
-
-PngHeader ReadPngHeader(const PngFileAt& file)
+PngHeader ReadPngHeader(PngInput& file)
 {
     // The signature and the header chunk only: the run estimates every file
     // with this, so it neither reads on nor holds more.
-    const PngReader reader(std::make_unique<detail::FileSource>(file.folder, file.name, file.path,
-                                                                detail::kPngHeaderBytes));
+    const PngReader reader(std::make_unique<detail::FileSource>(file, detail::kPngHeaderBytes));
     return {reader.width(), reader.height(), reader.interlaced()};
 }
 
@@ -388,31 +382,26 @@ std::uint64_t ConversionPeakBytes(std::uint32_t width, std::uint32_t height, Pix
     return ConversionPeakBytes(PngHeader{width, height, false}, options);
 }
 
-Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options)
+Bitmap DecodeComposited(PngInput& file, const ConvertOptions& options)
 {
-    PngReader reader = OpenPngFile(path);
+    PngReader reader = OpenPngFile(file);
     CheckMemory(reader, SatAdd(BitmapBytes(reader.width(), reader.height()), PngReader::WorkingBytes(reader.width())),
                 options);
     return DecodeToBitmap(reader, options);
 }
 
-void ConvertPngFile(const std::string& path, const ConvertOptions& options, BmpDestination& destination)
+void ConvertPngFile(PngInput& file, const ConvertOptions& options, BmpDestination& destination)
 {
-    ConvertPngFile(PngFileAt{-1, path, path}, options, destination);
-}
-
-void ConvertPngFile(const PngFileAt& file, const ConvertOptions& options, BmpDestination& destination)
-{
-    PngReader reader(std::make_unique<detail::FileSource>(file.folder, file.name, file.path, detail::kFileReadBytes));
+    PngReader reader = OpenPngFile(file);
     Convert(reader, options, destination, FileHeld::OnDisk);
 }
 
-std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const ConvertOptions& options)
+std::vector<std::uint8_t> ConvertPngToBmp(PngInput& file, const ConvertOptions& options)
 {
-    PngReader reader = OpenPngFile(path);
-    MemoryDestination file;
-    Convert(reader, options, file, FileHeld::InMemory);
-    return std::move(file.bytes);
+    PngReader reader = OpenPngFile(file);
+    MemoryDestination bmp;
+    Convert(reader, options, bmp, FileHeld::InMemory);
+    return std::move(bmp.bytes);
 }
 
 std::vector<std::uint8_t> ConvertPngBytesToBmp(std::span<const std::uint8_t> png, const std::string& name,

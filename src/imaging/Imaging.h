@@ -1,7 +1,9 @@
 #pragma once
 
 // The PNG → BMP pipeline of one file. No Qt here: the engine, the CLI and the
-// benchmarks use it without a display. Paths are UTF-8.
+// benchmarks use it without a display. Nor does it ask the operating system
+// anything: its callers open the files (the engine through the platform
+// layer) and hand them over as a PngInput.
 
 #include <atomic>
 #include <cstdint>
@@ -121,17 +123,28 @@ struct Bitmap {
     std::vector<std::uint8_t> bgr;
 };
 
-// A PNG file named in a folder the caller holds open: found there however
-// long its path is, and in that very folder whatever its path names by then.
-struct PngFileAt {
-    int folder = -1;  // the open folder's descriptor, kept open by the caller (-1: name is a path)
-    std::string name; // in that folder
-    std::string path; // names the file in error texts
+// The bytes of a PNG file, read front to back.
+class PngInput {
+public:
+    virtual ~PngInput() = default;
+    // The next bytes of the file into `into`: as many as are left, up to its
+    // size; 0 only at the end. Throws ImagingError when reading fails.
+    virtual std::size_t read(std::span<std::uint8_t> into) = 0;
+    // Back to the first byte, for a second pass over the picture. Throws
+    // ImagingError when that fails.
+    virtual void rewind() = 0;
+    // Names the file in error texts.
+    const std::string& name() const { return m_name; }
+
+protected:
+    explicit PngInput(std::string name) : m_name(std::move(name)) {}
+
+private:
+    std::string m_name;
 };
 
 // Reads only the header; throws ImagingError for a file that is not a PNG.
-PngHeader ReadPngHeader(const std::string& path);
-PngHeader ReadPngHeader(const PngFileAt& file);
+PngHeader ReadPngHeader(PngInput& file);
 
 // Bytes that converting an image with this header holds at its peak; the
 // run engine budgets its workers with it.
@@ -140,14 +153,13 @@ std::uint64_t ConversionPeakBytes(const PngHeader& header, const ConvertOptions&
 std::uint64_t ConversionPeakBytes(std::uint32_t width, std::uint32_t height, PixelFormat format);
 
 // Decodes a PNG file and draws it over the background colour.
-Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options);
+Bitmap DecodeComposited(PngInput& file, const ConvertOptions& options);
 
 // The whole conversion of one file into destination.
-void ConvertPngFile(const std::string& path, const ConvertOptions& options, BmpDestination& destination);
-void ConvertPngFile(const PngFileAt& file, const ConvertOptions& options, BmpDestination& destination);
+void ConvertPngFile(PngInput& file, const ConvertOptions& options, BmpDestination& destination);
 
 // The same, with the finished BMP file's bytes in memory.
-std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const ConvertOptions& options);
+std::vector<std::uint8_t> ConvertPngToBmp(PngInput& file, const ConvertOptions& options);
 
 // The same for a PNG file held in memory; name stands for it in error texts.
 std::vector<std::uint8_t> ConvertPngBytesToBmp(std::span<const std::uint8_t> png, const std::string& name,

@@ -149,11 +149,11 @@ std::uint64_t PreviewPeakBytes(std::uint32_t width, std::uint32_t height, std::u
     return SatAdd(SatAdd(SatAdd(PngReader::WorkingBytes(width), row), SatAdd(sums, result)), bins);
 }
 
-std::optional<Bitmap> DecodePreview(const std::string& path, const PreviewOptions& options, std::stop_token stop)
+std::optional<Bitmap> DecodePreview(PngInput& file, const PreviewOptions& options, std::stop_token stop)
 {
     if (stop.stop_requested())
         return std::nullopt;
-    PngReader reader(std::make_unique<detail::FileSource>(path, detail::kFileReadBytes));
+    PngReader reader(std::make_unique<detail::FileSource>(file, detail::kFileReadBytes));
     const std::uint64_t needed = PreviewPeakBytes(reader.width(), reader.height(), options.maxSide);
     if (needed > options.memoryLimit)
         throw PreviewTooLarge(reader.name(), N_("image too wide to preview: it needs %1, the limit is %2"),

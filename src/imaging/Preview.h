@@ -38,7 +38,7 @@ std::uint64_t PreviewPeakBytes(std::uint32_t width, std::uint32_t height, std::u
 // average of the picture's pixels that fall into its area. Nothing when stop
 // is requested; that is looked at between rows. Throws ImagingError for a
 // file the decoder rejects, PreviewTooLarge past options.memoryLimit.
-std::optional<Bitmap> DecodePreview(const std::string& path, const PreviewOptions& options,
+std::optional<Bitmap> DecodePreview(PngInput& file, const PreviewOptions& options,
                                     std::stop_token stop = {});
 
 } // namespace vexelto::imaging

@@ -46,7 +46,11 @@ QStringList LocaleFolders()
     if (program.isEmpty())
         return {};
     const QDir dir(program);
-    return {dir.filePath("locale"), QDir::cleanPath(dir.filePath(QLatin1String(build::InstalledLocaleFolder)))};
+    QStringList folders{dir.filePath("locale")};
+    const QString installed = QDir::cleanPath(dir.filePath(QLatin1String(build::InstalledLocaleFolder)));
+    if (!folders.contains(installed)) // on Windows the installed folder is that one
+        folders << installed;
+    return folders;
 }
 
 void SetLocaleFolder(const QString& folder)

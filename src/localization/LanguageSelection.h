@@ -2,7 +2,6 @@
 
 #include "support/PathUtils.h"
 
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -37,9 +36,7 @@ QString ScanCommandLine(const QStringList& arguments = CommandLineArguments());
 
 // The code of the user-interface language, empty for a language outside the
 // table of LanguageIdToCode.
-QString UiLanguageCode(const QLocale& locale = QLocale::system());
-// The Windows primary language id of a language (0 for one without an id).
-quint16 LanguageIdOf(QLocale::Language language);
+QString UiLanguageCode();
 // The two-letter code for a Windows language id (only its low 10 bits count).
 QString LanguageIdToCode(quint16 languageId);
 

@@ -1,9 +1,8 @@
 #include "localization/SystemErrorText.h"
 
 #include "localization/Translation.h"
-
-#include <cerrno>
-#include <cstring>
+#include "platform/ErrorDescription.h"
+#include "platform/SystemErrors.h"
 
 namespace vexelto {
 
@@ -62,9 +61,9 @@ QString SystemErrorText(int error)
         if (known.code == error)
             return _(known.text);
     }
-    // strerrordesc_np: English whatever the process locale is.
-    if (const char* description = ::strerrordesc_np(error))
-        return QString::fromUtf8(description);
+    const QString description = EnglishErrorDescription(error);
+    if (!description.isEmpty())
+        return description;
     return _("Unknown error %d").replace(QLatin1String("%d"), QString::number(error));
 }
 

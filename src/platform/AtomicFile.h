@@ -41,8 +41,8 @@ private:
 // follow it either: a link in a sticky, world-writable folder (/tmp) that
 // belongs neither to us nor to the folder's owner. A target marked read-only
 // is refused, and so is one that is not a regular file: it is never replaced.
-// Paths are in the file system's encoding, of any length (see PathAt); errors
-// throw FileWriteError naming the path asked for.
+// Paths are in the file system's encoding, of any length (see LongPath.h);
+// errors throw FileWriteError naming the path asked for.
 class StagedFile {
 public:
     explicit StagedFile(const std::string& path);
@@ -87,9 +87,11 @@ private:
     // Tries fresh temporary names until make(name) succeeds (returns 0) with
     // one; else the error (errno) of the last try.
     int takeTempName(const std::function<int(const std::string&)>& make);
-    std::optional<struct stat> replaceableTarget() const;
+    // What has the target's name, as the system describes it.
+    struct Existing;
+    std::optional<Existing> replaceableTarget() const;
     int stampModified() const;
-    int takeOwnerAndMode(const struct stat* replacing, Replaced& replaced);
+    int takeOwnerAndMode(const Existing* replacing, Replaced& replaced);
     int putInPlace(Replaced& replaced);
     int linkAs(const std::string& name);
     int nameAsNew();
@@ -99,9 +101,9 @@ private:
     std::string m_folder;
     std::string m_name;
     std::string m_tempName;
-    UniqueFd m_folderFd;
-    UniqueFd m_fd;
-    bool m_anonymous = false; // no name until commit() links it in
+    UniqueHandle m_folderFd;
+    UniqueHandle m_fd;
+    bool m_anonymous = false; // no name until commit() links it in (Linux's O_TMPFILE)
     std::once_flag m_synced;
     int m_syncError = 0;
     std::optional<FileTime> m_modified;

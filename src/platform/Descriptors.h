@@ -1,71 +1,73 @@
 #pragma once
 
-// File descriptors for the code that works below one opened folder (the tree
-// walk, the trash, new folders): an owner that closes, what statx tells of an
-// opened entry, and the names an opened folder lists.
+// Handles of open files and folders, for the code that works below one
+// opened folder (the tree walk, new folders, reading a file found there): an
+// owner that closes, what the system tells of an opened entry, and the few
+// steps taken relative to an open folder. A handle is a file descriptor on
+// Linux and a HANDLE on Windows.
 
-#include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include <dirent.h>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 namespace vexelto {
 
-class UniqueFd {
+#ifdef _WIN32
+using NativeHandle = void*; // a HANDLE
+inline constexpr NativeHandle kNoHandle = nullptr;
+#else
+using NativeHandle = int; // a file descriptor
+inline constexpr NativeHandle kNoHandle = -1;
+#endif
+
+// Whether handle is one (INVALID_HANDLE_VALUE is none on Windows too).
+bool IsHandle(NativeHandle handle);
+// Closes handle; errno (and Windows' last error) stay as they were, so the
+// caller's reason survives.
+void CloseNativeHandle(NativeHandle handle);
+
+class UniqueHandle {
 public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
+    UniqueHandle() = default;
+    explicit UniqueHandle(NativeHandle handle) : m_handle(IsHandle(handle) ? handle : kNoHandle) {}
+    ~UniqueHandle() { reset(); }
+    UniqueHandle(UniqueHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept
     {
         if (this != &other) {
             reset();
-            fd_ = std::exchange(other.fd_, -1);
+            m_handle = std::exchange(other.m_handle, kNoHandle);
         }
         return *this;
     }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
 
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
+    NativeHandle get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != kNoHandle; }
+    NativeHandle release() { return std::exchange(m_handle, kNoHandle); }
     void reset()
     {
-        if (fd_ >= 0) {
-            // close() sets errno; the caller's reason must survive it.
-            const int saved = errno;
-            ::close(fd_);
-            errno = saved;
-        }
-        fd_ = -1;
+        if (m_handle != kNoHandle)
+            CloseNativeHandle(m_handle);
+        m_handle = kNoHandle;
     }
 
 private:
-    int fd_ = -1;
+    NativeHandle m_handle = kNoHandle;
 };
-
-// The /proc entry that names what fd refers to, to reach it by a path
-// (link an unnamed file, read the real path, set a mode through O_PATH).
-inline std::string ProcFdPath(int fd)
-{
-    return "/proc/self/fd/" + std::to_string(fd);
-}
 
 // What the program needs to know of an entry: its kind and mode, owner, which
 // file it is, and which mount it lies on.
 struct EntryStatus {
-    mode_t mode = 0;
-    uid_t owner = 0;
+    // The kind and the permission bits, in the POSIX layout. On Windows: the
+    // kind, 0444 for a file marked read-only, else 0666 (0777 for folders).
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0; // the owner's user id; 0 on Windows
+    // Device and inode on Linux; on Windows the volume's serial number and
+    // the file ID, which the file keeps whatever names it.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     // The mount it lies on; the device number where the kernel cannot tell
@@ -73,69 +75,49 @@ struct EntryStatus {
     std::uint64_t mount = 0;
     bool mountRoot = false;
 
-    bool isFolder() const { return S_ISDIR(mode); }
-    bool isLink() const { return S_ISLNK(mode); }
+    static constexpr std::uint32_t kTypeMask = 0170000;
+    static constexpr std::uint32_t kFolder = 0040000;
+    static constexpr std::uint32_t kRegular = 0100000;
+    static constexpr std::uint32_t kLink = 0120000;
+
+    bool isFolder() const { return (mode & kTypeMask) == kFolder; }
+    bool isLink() const { return (mode & kTypeMask) == kLink; }
     bool isSameFile(const EntryStatus& other) const { return device == other.device && inode == other.inode; }
 };
 
 // Of the entry `name` in the folder `at` (links not followed), or of `at`
 // itself with an empty name. Nothing (errno set) when it cannot be read.
-inline std::optional<EntryStatus> StatusAt(int at, const char* name)
-{
-    struct statx info {};
-    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
-    if (::statx(at, name, flags, STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_MNT_ID, &info) != 0)
-        return std::nullopt;
-    EntryStatus status;
-    status.mode = info.stx_mode;
-    status.owner = info.stx_uid;
-    status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
-    status.inode = info.stx_ino;
-    status.mount = (info.stx_mask & STATX_MNT_ID) ? info.stx_mnt_id : status.device;
-    status.mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
-                       && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    return status;
-}
+std::optional<EntryStatus> StatusAt(NativeHandle at, const char* name);
+// The same with links followed: of what the entry leads to.
+std::optional<EntryStatus> FollowedStatusAt(NativeHandle at, const char* name);
 
-// Renames the entry `from` of the folder `fromAt` to `to` in `toAt` unless
-// something already has that name (EEXIST). Where the file system cannot
-// promise that, the name is looked at first. 0 or the errno value.
-inline int RenameWithoutReplacing(int fromAt, const char* from, int toAt, const char* to)
-{
-    if (::renameat2(fromAt, from, toAt, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return errno;
-    struct stat taken {};
-    if (::fstatat(toAt, to, &taken, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(fromAt, from, toAt, to) == 0 ? 0 : errno;
-}
+// How a folder is opened: only to be named and reached again (O_PATH), or
+// to be listed too.
+enum class FolderUse { Reach, List };
+enum class Links { Follow, DoNotFollow };
 
-// Calls visit(name, type) for each entry of the folder that `listing` has
-// open for reading ("." and ".." left out, type as the listing tells it)
-// until visit returns false. False (errno set) when the folder cannot be
-// listed that far.
-template <typename Visit>
-bool ListEntries(UniqueFd listing, Visit visit)
-{
-    DIR* const dir = listing ? ::fdopendir(listing.get()) : nullptr;
-    if (!dir)
-        return false;
-    listing.release();
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != ".." && !visit(std::move(name), entry->d_type)) {
-            errno = 0;
-            break;
-        }
-        errno = 0;
-    }
-    const int error = errno;
-    ::closedir(dir);
-    errno = error;
-    return error == 0;
-}
+// The folder `name` in the open folder `at` ("." or "" for `at` itself, "a/b"
+// for one further down), or the folder at the path `name` when `at` is
+// kNoHandle. With Links::DoNotFollow an entry that is a link is not opened
+// (ELOOP or ENOTDIR); links on the way are followed either way. Nothing,
+// errno set, when it cannot be opened as a folder.
+UniqueHandle OpenFolderAt(NativeHandle at, const std::string& name, FolderUse use, Links links);
+
+// A second handle of what handle refers to.
+UniqueHandle CopyHandle(NativeHandle handle);
+
+// The kind of an entry as a folder's listing tells it; Unknown where the
+// file system does not say (the entry is then asked with StatusAt).
+enum class ListedKind { Unknown, Folder, Link, Other };
+
+// Calls visit(name, kind) for each entry of the open folder ("." and ".."
+// left out) until visit returns false. False (errno set) when the folder
+// cannot be listed that far.
+bool ListFolder(NativeHandle folder, const std::function<bool(std::string name, ListedKind kind)>& visit);
+
+// Makes the folder `name` in `at` (EEXIST when something has that name);
+// removes the empty folder `name` from `at`. False, errno set, on failure.
+bool MakeFolderAt(NativeHandle at, const std::string& name);
+bool RemoveFolderAt(NativeHandle at, const std::string& name);
 
 } // namespace vexelto

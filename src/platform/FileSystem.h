@@ -4,6 +4,8 @@
 // valid UTF-8, and a name that went through a QString could not be opened
 // again. Paths are in the file system's encoding.
 
+#include "platform/Descriptors.h"
+
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -17,6 +19,16 @@ struct FileTime {
     std::int64_t seconds = 0;
     std::int64_t nanoseconds = 0;
     auto operator<=>(const FileTime&) const = default;
+
+    // Rounded up to a whole multiple of step nanoseconds (0: as it is).
+    FileTime roundedUp(std::int64_t step) const
+    {
+        constexpr std::int64_t kSecond = 1'000'000'000;
+        if (step == 0 || (seconds * kSecond + nanoseconds) % step == 0)
+            return *this;
+        const std::int64_t total = (seconds * kSecond + nanoseconds) / step * step + step;
+        return {total / kSecond, total % kSecond};
+    }
 };
 
 struct FileStatus {
@@ -36,11 +48,12 @@ struct FileStatus {
 };
 
 // What path names, symbolic links followed, also for a path longer than
-// the system takes whole (see PathAt). The file is never opened, so a FIFO
-// or a device cannot block the caller.
+// the system takes whole (see LongPath.h). The file is never opened, so a
+// FIFO or a device cannot block the caller (Windows opens it to ask, for
+// its attributes only, and never a device path such as "\\.\COM1").
 FileStatus StatPath(const std::string& path);
 // The same for the entry name in the opened folder.
-FileStatus StatAt(int folder, const std::string& name);
+FileStatus StatAt(NativeHandle folder, const std::string& name);
 
 // The same, and whether path itself is a symbolic link, in one question to
 // the system where it is not.
@@ -100,6 +113,8 @@ class ScopedCaseInsensitiveFolder {
 public:
     explicit ScopedCaseInsensitiveFolder(std::string folder);
     ~ScopedCaseInsensitiveFolder();
+    // Whether a living object declares folder so.
+    static bool isDeclared(const std::string& folder);
     ScopedCaseInsensitiveFolder(const ScopedCaseInsensitiveFolder&) = delete;
     ScopedCaseInsensitiveFolder& operator=(const ScopedCaseInsensitiveFolder&) = delete;
 

@@ -1,13 +1,15 @@
 #include "platform/FolderChain.h"
 
+#include "platform/SystemErrors.h"
+
 #include <algorithm>
 #include <stdexcept>
 
 namespace vexelto {
 
-UniqueFd OpenSameFolder(int at, const std::string& name, std::uint64_t device, std::uint64_t inode)
+UniqueHandle OpenSameFolder(NativeHandle at, const std::string& name, std::uint64_t device, std::uint64_t inode)
 {
-    UniqueFd folder(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueHandle folder = OpenFolderAt(at, name, FolderUse::Reach, Links::DoNotFollow);
     const std::optional<EntryStatus> status = folder ? StatusAt(folder.get(), "") : std::nullopt;
     if (!status)
         return {};
@@ -18,20 +20,20 @@ UniqueFd OpenSameFolder(int at, const std::string& name, std::uint64_t device, s
     return folder;
 }
 
-FolderChain::FolderChain(UniqueFd top, const EntryStatus& status, std::size_t openFolders)
+FolderChain::FolderChain(UniqueHandle top, const EntryStatus& status, std::size_t openFolders)
     : m_openFolders(std::max<std::size_t>(openFolders, 2))
 {
     m_levels.push_back({std::move(top), {}, status.device, status.inode});
 }
 
-void FolderChain::enter(UniqueFd child, const EntryStatus& status, std::string name)
+void FolderChain::enter(UniqueHandle child, const EntryStatus& status, std::string name)
 {
     m_levels.push_back({std::move(child), std::move(name), status.device, status.inode});
     if (1 + m_levels.size() - m_firstOpen > m_openFolders)
         m_levels[m_firstOpen++].fd.reset();
 }
 
-int FolderChain::above()
+NativeHandle FolderChain::above()
 {
     if (m_levels.size() < 2)
         throw std::logic_error("FolderChain::above: at the top");
@@ -39,11 +41,11 @@ int FolderChain::above()
     Level& parent = m_levels[level];
     if (parent.fd)
         return parent.fd.get();
-    UniqueFd up = OpenSameFolder(fd(), "..", parent.device, parent.inode);
+    UniqueHandle up = OpenSameFolder(fd(), "..", parent.device, parent.inode);
     if (!up)
         up = reachFromTop(level);
     if (!up)
-        return -1;
+        return kNoHandle;
     parent.fd = std::move(up);
     m_firstOpen = level;
     return parent.fd.get();
@@ -51,7 +53,7 @@ int FolderChain::above()
 
 bool FolderChain::leave()
 {
-    if (above() < 0)
+    if (above() == kNoHandle)
         return false;
     m_levels.pop_back();
     return true;
@@ -68,12 +70,12 @@ std::string FolderChain::pathOf(const std::string& top, std::size_t level) const
     return path;
 }
 
-UniqueFd FolderChain::reachFromTop(std::size_t level) const
+UniqueHandle FolderChain::reachFromTop(std::size_t level) const
 {
-    UniqueFd at;
+    UniqueHandle at;
     for (std::size_t i = 1; i <= level; ++i) {
         const Level& step = m_levels[i];
-        UniqueFd next = OpenSameFolder(i == 1 ? m_levels[0].fd.get() : at.get(), step.name, step.device, step.inode);
+        UniqueHandle next = OpenSameFolder(i == 1 ? m_levels[0].fd.get() : at.get(), step.name, step.device, step.inode);
         if (!next)
             return {};
         at = std::move(next);

@@ -50,14 +50,14 @@ public:
     // What it named when it was chosen; nothing when that was nothing.
     const std::optional<EntryStatus>& status() const { return m_status; }
     // The folder that holds it (open), and its name there; "/" has neither.
-    int parent() const { return m_parent.get(); }
+    NativeHandle parent() const { return m_parent.get(); }
     const std::string& name() const { return m_name; }
     // Whether the name in that folder is still the entry chosen.
     bool isStillThere() const;
 
 private:
     std::string m_path;
-    UniqueFd m_parent;
+    UniqueHandle m_parent;
     std::string m_name;
     std::optional<EntryStatus> m_status;
 };

@@ -3,7 +3,7 @@
 #include "platform/FolderChain.h"
 #include "platform/NativePath.h"
 
-#include <climits>
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,7 +26,7 @@ public:
 
     void run(const std::string& excluded)
     {
-        UniqueFd root(::open(m_root.empty() ? "." : m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueHandle root = OpenFolderAt(kNoHandle, m_root.empty() ? "." : m_root, FolderUse::List, Links::Follow);
         const std::optional<EntryStatus> status = root ? StatusAt(root.get(), "") : std::nullopt;
         if (!status) {
             pass(m_root, PassedFolder::Why::Unreadable, errno);
@@ -35,11 +35,11 @@ public:
         m_mount = status->mount;
         m_rootStatus = *status;
         if (!excluded.empty()) {
-            const UniqueFd other(::open(excluded.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            const UniqueHandle other = OpenFolderAt(kNoHandle, excluded, FolderUse::Reach, Links::Follow);
             if (other)
                 m_excluded = StatusAt(other.get(), "");
         }
-        UniqueFd top(::fcntl(root.get(), F_DUPFD_CLOEXEC, 0));
+        UniqueHandle top = CopyHandle(root.get());
         if (!top) {
             pass(m_root, PassedFolder::Why::Unreadable, errno);
             return;
@@ -68,7 +68,7 @@ private:
             }
             std::string name = std::move(folder.subfolders[folder.next++]);
             std::optional<EntryStatus> status;
-            UniqueFd child = enter(name, status);
+            UniqueHandle child = enter(name, status);
             if (!child)
                 continue;
             const std::size_t index = m_walk.folders.size();
@@ -87,16 +87,16 @@ private:
 
     // The subfolder name of the folder worked in, opened; nothing when it is
     // not to be entered (the reason recorded) or is no longer a folder.
-    UniqueFd enter(const std::string& name, std::optional<EntryStatus>& opened)
+    UniqueHandle enter(const std::string& name, std::optional<EntryStatus>& opened)
     {
-        const int parent = m_chain->fd();
+        const NativeHandle parent = m_chain->fd();
         // Asked before opening, so that an automount point is not set off.
         const std::optional<EntryStatus> entry = StatusAt(parent, name.c_str());
         if (entry && entry->isFolder() && !onOurMount(*entry)) {
             pass(pathOf(name), PassedFolder::Why::OtherMount);
             return {};
         }
-        UniqueFd child(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueHandle child = OpenFolderAt(parent, name, FolderUse::List, Links::DoNotFollow);
         if (!child) {
             const int error = errno;
             const std::optional<EntryStatus> now = StatusAt(parent, name.c_str());
@@ -129,10 +129,10 @@ private:
     // nowhere.
     void classifyLink(const std::string& name, std::vector<std::string>* files)
     {
-        struct stat target {};
-        if (::fstatat(m_chain->fd(), name.c_str(), &target, 0) != 0)
+        const std::optional<EntryStatus> target = FollowedStatusAt(m_chain->fd(), name.c_str());
+        if (!target)
             return;
-        if (S_ISDIR(target.st_mode))
+        if (target->isFolder())
             pass(pathOf(name), PassedFolder::Why::Link);
         else if (files)
             files->push_back(name);
@@ -144,13 +144,8 @@ private:
     {
         Pending folder{index, {}, 0};
         std::vector<std::string>& files = m_walk.folders[index].files;
-        UniqueFd listing(::openat(m_chain->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!listing) {
-            pass(pathOf({}), PassedFolder::Why::Unreadable, errno);
-            return folder;
-        }
-        const bool listed = ListEntries(std::move(listing), [&](std::string name, unsigned char type) {
-            sort(folder, files, std::move(name), type);
+        const bool listed = ListFolder(m_chain->fd(), [&](std::string name, ListedKind kind) {
+            sort(folder, files, std::move(name), kind);
             return true;
         });
         if (!listed)
@@ -158,17 +153,17 @@ private:
         return folder;
     }
 
-    void sort(Pending& folder, std::vector<std::string>& files, std::string name, unsigned char type)
+    void sort(Pending& folder, std::vector<std::string>& files, std::string name, ListedKind kind)
     {
-        if (type == DT_UNKNOWN) {
+        if (kind == ListedKind::Unknown) {
             const std::optional<EntryStatus> status = StatusAt(m_chain->fd(), name.c_str());
             if (!status)
                 return; // gone since the listing
-            type = status->isFolder() ? DT_DIR : status->isLink() ? DT_LNK : DT_REG;
+            kind = status->isFolder() ? ListedKind::Folder : status->isLink() ? ListedKind::Link : ListedKind::Other;
         }
-        if (type == DT_DIR)
+        if (kind == ListedKind::Folder)
             folder.subfolders.push_back(std::move(name));
-        else if (type == DT_LNK)
+        else if (kind == ListedKind::Link)
             classifyLink(name, &files);
         else
             files.push_back(std::move(name));
@@ -216,10 +211,10 @@ std::string RelativePath(const std::vector<WalkedFolder>& folders, std::size_t i
     return path;
 }
 
-UniqueFd ReachWalkedFolder(int root, const std::vector<WalkedFolder>& folders, std::size_t index)
+UniqueHandle ReachWalkedFolder(NativeHandle root, const std::vector<WalkedFolder>& folders, std::size_t index)
 {
     const std::vector<std::size_t> way = WayUp(folders, index);
-    UniqueFd folder(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueHandle folder = OpenFolderAt(root, ".", FolderUse::Reach, Links::Follow);
     for (auto step = way.rbegin(); step != way.rend() && folder; ++step) {
         const WalkedFolder& next = folders[*step];
         folder = OpenSameFolder(folder.get(), next.name, next.device, next.inode);
@@ -229,39 +224,43 @@ UniqueFd ReachWalkedFolder(int root, const std::vector<WalkedFolder>& folders, s
 
 namespace {
 
+// The longest relative path opened in one step; a longer one is walked a
+// folder at a time (Linux takes at most PATH_MAX bytes at once).
+constexpr std::size_t kWholePathMax = 4096;
+
 // The mirror of folders[index] below target, the missing folders on the way
 // made when made is given.
-UniqueFd OpenMirror(int target, const std::vector<WalkedFolder>& folders, std::size_t index,
+UniqueHandle OpenMirror(NativeHandle target, const std::vector<WalkedFolder>& folders, std::size_t index,
                     std::vector<std::size_t>* made)
 {
     const std::string relative = RelativePath(folders, index);
-    if (relative.size() < PATH_MAX) { // the usual case: there already, and one call finds it
-        UniqueFd folder(::openat(target, relative.empty() ? "." : relative.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (relative.size() < kWholePathMax) { // the usual case: there already, and one call finds it
+        UniqueHandle folder = OpenFolderAt(target, relative.empty() ? "." : relative, FolderUse::Reach, Links::Follow);
         if (folder || errno != ENOENT || !made)
             return folder;
     }
     const std::vector<std::size_t> way = WayUp(folders, index);
-    UniqueFd at(::openat(target, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueHandle at = OpenFolderAt(target, ".", FolderUse::Reach, Links::Follow);
     for (auto step = way.rbegin(); step != way.rend() && at; ++step) {
-        const char* name = folders[*step].name.c_str();
-        if (made && ::mkdirat(at.get(), name, 0777) == 0)
+        const std::string& name = folders[*step].name;
+        if (made && MakeFolderAt(at.get(), name))
             made->push_back(*step);
         else if (made && errno != EEXIST)
             return {};
-        at = UniqueFd(::openat(at.get(), name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        at = OpenFolderAt(at.get(), name, FolderUse::Reach, Links::Follow);
     }
     return at;
 }
 
 } // namespace
 
-bool MirrorWalkedFolder(int target, const std::vector<WalkedFolder>& folders, std::size_t index,
+bool MirrorWalkedFolder(NativeHandle target, const std::vector<WalkedFolder>& folders, std::size_t index,
                         std::vector<std::size_t>& made)
 {
     return bool(OpenMirror(target, folders, index, &made));
 }
 
-void RemoveEmptyMirroredFolders(int target, const std::vector<WalkedFolder>& folders,
+void RemoveEmptyMirroredFolders(NativeHandle target, const std::vector<WalkedFolder>& folders,
                                 const std::vector<std::size_t>& made)
 {
     // The made folders as trees of their own: each top (one made in a folder
@@ -277,14 +276,14 @@ void RemoveEmptyMirroredFolders(int target, const std::vector<WalkedFolder>& fol
             tops.push_back(index);
     }
     for (const std::size_t top : tops) {
-        UniqueFd holder = OpenMirror(target, folders, folders[top].parent, nullptr);
+        UniqueHandle holder = OpenMirror(target, folders, folders[top].parent, nullptr);
         const std::optional<EntryStatus> status = holder ? StatusAt(holder.get(), "") : std::nullopt;
         if (!status)
             continue;
         FolderChain chain(std::move(holder), *status);
         std::vector<std::pair<std::size_t, std::size_t>> way; // folder, next made folder inside
         const auto enter = [&](std::size_t index) {
-            UniqueFd folder(::openat(chain.fd(), folders[index].name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueHandle folder = OpenFolderAt(chain.fd(), folders[index].name, FolderUse::Reach, Links::DoNotFollow);
             const std::optional<EntryStatus> opened = folder ? StatusAt(folder.get(), "") : std::nullopt;
             if (opened) {
                 chain.enter(std::move(folder), *opened, folders[index].name);
@@ -299,9 +298,9 @@ void RemoveEmptyMirroredFolders(int target, const std::vector<WalkedFolder>& fol
                 enter(children->second[next++]);
                 continue;
             }
-            const int above = chain.above();
-            if (above >= 0)
-                ::unlinkat(above, folders[index].name.c_str(), AT_REMOVEDIR); // stays when not empty
+            const NativeHandle above = chain.above();
+            if (above != kNoHandle)
+                RemoveFolderAt(above, folders[index].name); // stays when not empty
             way.pop_back();
             if (!chain.leave())
                 break;
@@ -316,10 +315,10 @@ WalkedFolders::Reached WalkedFolders::reach(std::size_t index) const
         if (index == m_lastIndex)
             return {m_last, 0};
     }
-    UniqueFd folder = ReachWalkedFolder(m_walk->root.get(), m_walk->folders, index);
+    UniqueHandle folder = ReachWalkedFolder(m_walk->root.get(), m_walk->folders, index);
     if (!folder)
         return {nullptr, errno};
-    auto shared = std::make_shared<const UniqueFd>(std::move(folder));
+    auto shared = std::make_shared<const UniqueHandle>(std::move(folder));
     const std::lock_guard lock(m_mutex);
     m_lastIndex = index;
     m_last = shared;

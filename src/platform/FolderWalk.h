@@ -46,7 +46,7 @@ struct PassedFolder {
 struct FolderWalk {
     std::vector<WalkedFolder> folders; // the root first, each folder before those inside it
     std::vector<PassedFolder> passed;
-    UniqueFd root;                     // the root as the walk opened it, to reach its folders again
+    UniqueHandle root;                     // the root as the walk opened it, to reach its folders again
 };
 
 // Walks the tree below root. The root itself may be reached through links;
@@ -66,20 +66,20 @@ std::string RelativePath(const std::vector<WalkedFolder>& folders, std::size_t i
 // no link, each folder on the way the very one the walk listed (device and
 // inode): a folder moved or swapped for a link since is not followed. Nothing
 // (errno set) when it cannot be reached so.
-UniqueFd ReachWalkedFolder(int root, const std::vector<WalkedFolder>& folders, std::size_t index);
+UniqueHandle ReachWalkedFolder(NativeHandle root, const std::vector<WalkedFolder>& folders, std::size_t index);
 
 // The folder that mirrors folders[index] below target (an open folder): its
 // place below target is the walked folder's below the root. Missing folders
 // on the way are made there (mkdirat), their indices added to made; links on
 // the way are followed, as they are to the target itself. False (errno set)
 // when it cannot be made.
-bool MirrorWalkedFolder(int target, const std::vector<WalkedFolder>& folders, std::size_t index,
+bool MirrorWalkedFolder(NativeHandle target, const std::vector<WalkedFolder>& folders, std::size_t index,
                         std::vector<std::size_t>& made);
 
 // Removes those of the mirrored folders made (indices) that are empty, each
 // after the ones inside it, so that a folder emptied by their removal goes
 // too. A folder put in a made one's place is not entered through a link.
-void RemoveEmptyMirroredFolders(int target, const std::vector<WalkedFolder>& folders,
+void RemoveEmptyMirroredFolders(NativeHandle target, const std::vector<WalkedFolder>& folders,
                                 const std::vector<std::size_t>& made);
 
 // The folders of a walk reached again (ReachWalkedFolder) by several threads
@@ -91,7 +91,7 @@ public:
 
     // The folder opened (O_PATH), or nothing and the errno value.
     struct Reached {
-        std::shared_ptr<const UniqueFd> folder;
+        std::shared_ptr<const UniqueHandle> folder;
         int error = 0;
     };
     Reached reach(std::size_t index) const;
@@ -102,7 +102,7 @@ private:
     std::shared_ptr<const FolderWalk> m_walk;
     mutable std::mutex m_mutex;
     mutable std::size_t m_lastIndex = WalkedFolder::kNoParent;
-    mutable std::shared_ptr<const UniqueFd> m_last;
+    mutable std::shared_ptr<const UniqueHandle> m_last;
 };
 
 } // namespace vexelto

@@ -6,30 +6,11 @@
 
 namespace vexelto {
 
-// A path of any length, for the *at() calls. The system refuses a path of
-// PATH_MAX bytes or more (ENAMETOOLONG), though a tree may be deeper than
-// that: the leading folders of such a path are opened here a stretch at a
-// time, each stretch shorter than PATH_MAX, and the rest is named below
-// them. Resolved as the system resolves a whole path (links on the way
-// followed). A shorter path is used as it is, below the current folder.
-class PathAt {
-public:
-    explicit PathAt(const std::string& path);
-
-    // False (error() says why) when the leading folders cannot be opened.
-    explicit operator bool() const { return m_error == 0; }
-    int error() const { return m_error; }
-
-    int folder() const { return m_folder ? m_folder.get() : AT_FDCWD; }
-    const char* name() const { return m_rest.c_str(); }
-
-private:
-    UniqueFd m_folder;
-    std::string m_rest;
-    int m_error = 0;
-};
-
-// The folder at path (links followed), opened O_PATH, however long the path.
-UniqueFd OpenFolderPath(const std::string& path);
+// The folder at path (links followed), opened to be reached again (O_PATH),
+// however long the path: Linux refuses a path of PATH_MAX bytes or more
+// whole, so its leading folders are opened a stretch at a time (see
+// linux/PathAt.h); Windows takes any length behind "\\?\". Nothing, errno
+// set, when it cannot be opened as a folder.
+UniqueHandle OpenFolderPath(const std::string& path);
 
 } // namespace vexelto

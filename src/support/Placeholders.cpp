@@ -131,9 +131,7 @@ QString ProgramFilesFolder(int kind)
 
 QString WindowsFolder()
 {
-    // The system's own settings live in /etc, as Windows kept its INI files
-    // in its own folder.
-    return QStringLiteral("/etc");
+    return SystemFolder();
 }
 
 QString AllUsersFolder()

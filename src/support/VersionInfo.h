@@ -18,10 +18,10 @@ struct TFileVersionInfo {
 // system this program runs on does.
 bool IsNtVersion5OrLater();
 
-// Empties `info`, then fills it from the version record that the build
-// embedded in the executable `fileName`. False when the file is not one of
-// our executables, carries no record, or its record names no string table;
-// a string table under another language leaves the fields empty but is true.
+// Empties `info`, then fills it from the version resource of the executable
+// `fileName` (platform/VersionResource.h). False when the file carries none,
+// or its resource names no string table; a string table under another
+// language leaves the fields empty but is true.
 bool ReadFileVersionInfo(const QString& fileName, TFileVersionInfo& info);
 
 // The running program's record, filled by GetProgramVersion.

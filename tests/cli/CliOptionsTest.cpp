@@ -125,9 +125,9 @@ TEST(CliOptions, BadUsageIsRejectedWithAReason)
 // names as shown, so theirs become replacement characters.
 TEST(CliOptions, PathArgumentsKeepTheirBytes)
 {
-    const auto parse = [](std::vector<const char*> argv) {
-        argv.insert(argv.begin(), "vexelto-cli");
-        return ParseCliArguments(CliArguments(int(argv.size()), const_cast<char**>(argv.data())));
+    const auto parse = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "vexelto-cli");
+        return ParseCliArguments(CliArguments(arguments));
     };
     const CliParse folders = parse({"-m", "caf\xe9*", "src\xf6", "out\xff\x1b]0;x\x07"});
     ASSERT_TRUE(folders.options) << folders.error.toStdString();

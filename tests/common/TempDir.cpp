@@ -25,12 +25,25 @@ TempDir::TempDir(Place place) : m_dir(TemplateFor(place))
 TempDir::~TempDir()
 {
     namespace fs = std::filesystem;
+#ifdef _WIN32
+    // UTF-16, as Windows names are; the ANSI code page would lose most names.
+    const fs::path root(m_dir.path().toStdWString());
+#else
     const fs::path root(QFile::encodeName(m_dir.path()).toStdString());
+#endif
     std::error_code ignored;
-    // Tests take rights away from folders; give them back so nothing is left behind.
-    for (fs::recursive_directory_iterator it(root, ignored), end; it != end; it.increment(ignored))
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+    // Tests take rights away from folders (and mark files read-only on
+    // Windows, where such a file cannot be removed); give them back so
+    // nothing is left behind.
+    for (fs::recursive_directory_iterator it(root, ignored), end; it != end; it.increment(ignored)) {
+#ifdef _WIN32
+        const bool restricted = !it->is_symlink(ignored);
+#else
+        const bool restricted = it->is_directory(ignored) && !it->is_symlink(ignored);
+#endif
+        if (restricted)
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
     fs::remove_all(root, ignored);
 }
 

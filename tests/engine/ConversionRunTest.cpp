@@ -1,11 +1,13 @@
 #include "engine/ConversionRun.h"
 
 #include "engine/ImageFileSteps.h"
+#include "engine/PngFile.h"
 #include "engine/RunTexts.h"
 #include "localization/Translation.h"
 #include "platform/FileFaults.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
+#include "platform/SystemErrors.h"
 #include "RunFixtures.h"
 #include "support/PathUtils.h"
 
@@ -19,14 +21,15 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 using namespace vexelto;
 
@@ -146,11 +149,13 @@ TEST_F(Run, DifferentSourcesWithOneOutputNameAreRefusedAfterTheFirst)
     for (const char* name : {"a.PNG", "b.png"})
         EXPECT_TRUE(rec.reasons.join('\n').contains(src.file(name))) << rec.reasons.join('\n').toStdString();
     EXPECT_TRUE(rec.reasons[0].contains(out.file("a.bmp"))) << rec.reasons[0].toStdString();
-    const std::vector<std::uint8_t> first = imaging::ConvertPngToBmp(src.file("a.PNG").toStdString(), settings.options);
+    PngFile converted(src.file("a.PNG").toStdString());
+    const std::vector<std::uint8_t> first = imaging::ConvertPngToBmp(converted, settings.options);
     EXPECT_EQ(ReadFileBytes(out.file("a.bmp")), QByteArray(reinterpret_cast<const char*>(first.data()), qsizetype(first.size())));
     EXPECT_EQ(FinishedText(rec.counts), "3 images converted!");
 }
 
+#ifndef _WIN32 // symbolic links need a privilege on Windows
 // A source of the run is never written over, whichever name or link reaches it.
 TEST_F(Run, OutputThatIsASourceOfTheRunIsRefused)
 {
@@ -176,6 +181,7 @@ TEST_F(Run, OutputThatIsASourceOfTheRunIsRefused)
     EXPECT_EQ(rec.counts.refused, 1);
     EXPECT_EQ(ReadFileBytes(src.file("b.png")), TestPng(2));
 }
+#endif
 
 TEST_F(Run, OverwritesAnExistingBmp)
 {
@@ -235,6 +241,7 @@ TEST_F(Run, EmptyOrVanishedFilesAreSkippedNotWrittenAndNotCounted)
     EXPECT_EQ(FinishedText(counts), "1 images converted!");
 }
 
+#ifndef _WIN32 // FIFOs are Linux's; device names are the Windows counterpart (platform tests)
 // Reading a FIFO would wait for a writer for ever; a device may never end.
 TEST_F(Run, FifosAndLinksToThemAreSkippedAsNotRegularFiles)
 {
@@ -250,7 +257,9 @@ TEST_F(Run, FifosAndLinksToThemAreSkippedAsNotRegularFiles)
     EXPECT_EQ(rec.counts.skipped, 2);
     EXPECT_EQ(writtenBmps(), (QStringList{"a.bmp", "d.bmp"}));
 }
+#endif
 
+#ifndef _WIN32 // Windows names are UTF-16, never bytes outside UTF-8
 // Linux names are bytes: one that is not valid UTF-8 is converted under its
 // own bytes and shown with replacement characters.
 TEST_F(Run, NamesThatAreNotUtf8AreConvertedUnderTheirOwnBytes)
@@ -266,6 +275,7 @@ TEST_F(Run, NamesThatAreNotUtf8AreConvertedUnderTheirOwnBytes)
     EXPECT_TRUE(bmp.startsWith("BM"));
     EXPECT_EQ(bmp, ReadFileBytes(out.file("plain.bmp"))); // the same picture, so the right file was read
 }
+#endif
 
 TEST_F(Run, FailedWriteIsReportedAndLeavesNoPartialFile)
 {
@@ -318,6 +328,7 @@ TEST_F(Run, WriteFaultStopsTheRunAtItsFileOrIsPassedWithKeepGoing)
     }
 }
 
+#ifndef _WIN32 // file modes and FIFOs; the Windows cases are in the platform tests
 // A file that appears at a BMP name while the run waits for the disk is
 // judged like one found there: one marked read-only is kept, and so is what
 // is not a regular file. The run names the file and why, and goes on with
@@ -365,7 +376,9 @@ TEST_F(Run, AFileThatAppearsAtATargetMeanwhileIsJudgedLikeOneFoundThere)
                   (QStringList{"a.bmp", "b.bmp", "c.bmp"}));
     }
 }
+#endif
 
+#ifndef _WIN32 // a folder's rights come from its mode (Windows keeps no read-only folders)
 TEST_F(Run, FailedWriteIntoAReadOnlyFolderKeepsTheOldBmp)
 {
     if (geteuid() == 0)
@@ -379,6 +392,7 @@ TEST_F(Run, FailedWriteIntoAReadOnlyFolderKeepsTheOldBmp)
     EXPECT_EQ(ReadFileBytes(out.file("a.bmp")), "old contents");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bmp"});
 }
+#endif
 
 TEST_F(Run, OutputIsIdenticalWithOneAndFourJobs)
 {
@@ -435,6 +449,7 @@ TEST_F(Run, StartDeliversEveryEventOnTheCallersThreadWithoutBlocking)
     EXPECT_EQ(writtenBmps().size(), 6);
 }
 
+#ifndef _WIN32 // limits the threads of a forked child (fork and setrlimit are Linux's)
 // Without a thread to convert on, the run ends with a failure report, not in
 // std::terminate, whether it runs on the caller's thread or its own.
 TEST_F(Run, NoThreadToConvertOnEndsTheRunWithAFailure)
@@ -465,6 +480,7 @@ TEST_F(Run, NoThreadToConvertOnEndsTheRunWithAFailure)
         EXPECT_TRUE(writtenBmps().isEmpty());
     }
 }
+#endif
 
 TEST_F(Run, PrepareIsRefusedWhileTheRunGoesOn)
 {
@@ -527,6 +543,7 @@ TEST_F(Run, GivenFilesGoEachToTheTargetOfItsOwnFolder)
     EXPECT_EQ(QDir(out.file("one")).entryList(QDir::Files), (QStringList{"a.bmp", "b.bmp"}));
 }
 
+#ifndef _WIN32 // Windows names are UTF-16, never bytes outside UTF-8
 // "%SubDir%" from a list keeps the folder name's bytes: two folders whose
 // names differ only in bytes that are not UTF-8 are two targets.
 TEST_F(Run, SubDirOfGivenFilesKeepsTheFolderNamesBytes)
@@ -546,7 +563,9 @@ TEST_F(Run, SubDirOfGivenFilesKeepsTheFolderNamesBytes)
     EXPECT_TRUE(second.startsWith("BM"));
     EXPECT_NE(first, second);
 }
+#endif
 
+#ifndef _WIN32 // symbolic links need a privilege on Windows
 // Two BMP names that lead to one file are one target, whether links lead
 // there or a folder that ignores letter case: the second source is refused
 // and the file holds the first one's picture.
@@ -559,7 +578,8 @@ TEST_F(Run, NamesThatLeadToOneFileAreOneTarget)
     RunLog rec = runToEnd();
     EXPECT_EQ(rec.counts.written, 1);
     EXPECT_EQ(rec.counts.refused, 1);
-    const std::vector<std::uint8_t> a = imaging::ConvertPngToBmp(src.file("a.png").toStdString(), settings.options);
+    PngFile converted(src.file("a.png").toStdString());
+    const std::vector<std::uint8_t> a = imaging::ConvertPngToBmp(converted, settings.options);
     EXPECT_EQ(ReadFileBytes(out.file("shared.bmp")), QByteArray(reinterpret_cast<const char*>(a.data()), qsizetype(a.size())));
     EXPECT_TRUE(QFileInfo(out.file("b.bmp")).isSymLink());
 
@@ -576,7 +596,9 @@ TEST_F(Run, NamesThatLeadToOneFileAreOneTarget)
     EXPECT_TRUE(rec.reasons[0].contains(cased.file("A.png"))) << rec.reasons[0].toStdString();
     EXPECT_EQ(QDir(folded.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"A.bmp"});
 }
+#endif
 
+#ifndef _WIN32 // FIFOs are Linux's; device names are the Windows counterpart (platform tests)
 // Not even a header is read from a FIFO: opening it would release a writer
 // that waits on it.
 TEST_F(Run, AWriterWaitingOnAFifoKeepsWaiting)
@@ -614,6 +636,7 @@ TEST_F(Run, AWriterWaitingOnAFifoKeepsWaiting)
     ::close(reader);
     EXPECT_TRUE(writerOpened);
 }
+#endif
 
 // A file counts as written once its folder is synced: once per folder and
 // run, and a folder that cannot be synced fails the run, named with the reason.

@@ -7,9 +7,11 @@
 #include <stdexcept>
 #include <thread>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using vexelto::JobOutcome;
 using vexelto::OrderedPipeline;
@@ -164,6 +166,7 @@ TEST(OrderedPipeline, CancelAndStopEndWaitingAndStartNoFurtherJobs)
     }
 }
 
+#ifndef _WIN32 // fork and setrlimit are Linux's
 TEST(OrderedPipeline, WorksWithTheThreadsTheSystemGrants)
 {
     if (geteuid() != 0)
@@ -194,5 +197,6 @@ TEST(OrderedPipeline, WorksWithTheThreadsTheSystemGrants)
     ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+#endif
 
 } // namespace

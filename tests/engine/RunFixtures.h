@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QImage>
 
-#include <fcntl.h>
 #include <functional>
 #include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 // PNG bytes of a small image: a gradient seeded by `seed`, half transparent
 // in its right part, so every file differs and compositing shows.
@@ -27,6 +30,7 @@ inline QByteArray TestPng(int seed, int width = 23, int height = 17)
     return PngBytes(image);
 }
 
+#ifndef _WIN32 // names as bytes, fork and process limits are Linux's
 // Writes a file whose name is given as bytes (it need not be valid UTF-8);
 // returns its path as bytes.
 inline std::string WriteNative(const TempDir& dir, const std::string& name, const QByteArray& bytes)
@@ -72,3 +76,4 @@ inline int ExitStatusWithoutThreads(const std::function<int()>& body)
         return -1;
     return WEXITSTATUS(status);
 }
+#endif

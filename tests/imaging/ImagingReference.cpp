@@ -1,4 +1,5 @@
 #include "ImagingReference.h"
+#include "PngFixtures.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -805,15 +805,23 @@ TEST(DamagedFiles, HeaderReadingStopsAtTheHeaderChunk)
 
 TEST(DamagedFiles, OnlyRegularFilesAreOpened)
 {
-    // A FIFO (or a link to one) with no writer would block an ordinary open
-    // forever; it is refused at once, like a folder.
     TempDir dir;
+    dir.mkdir("folder.png");
+#ifdef _WIN32
+    // A device name is a device in every folder; reading "CON" waits for the
+    // keyboard.
+    const std::string devices[] = {Path(dir, "CON.png"), Path(dir, "NUL.png")};
+#else
+    // A FIFO (or a link to one) with no writer would block an ordinary open
+    // forever.
     const std::string fifo = Path(dir, "pipe.png");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string link = Path(dir, "link.png");
     ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
-    dir.mkdir("folder.png");
-    for (const std::string& path : {fifo, link, Path(dir, "folder.png")}) {
+    const std::string devices[] = {fifo, link};
+#endif
+    // They are refused at once, like a folder.
+    for (const std::string& path : {devices[0], devices[1], Path(dir, "folder.png")}) {
         SCOPED_TRACE(path);
         for (int step = 0; step < 2; ++step) {
             try {

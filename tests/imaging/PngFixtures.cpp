@@ -1,5 +1,7 @@
 #include "PngFixtures.h"
 
+#include "engine/PngFile.h"
+
 #include <spng.h>
 #include <zlib.h>
 
@@ -327,6 +329,36 @@ void FixChunkCrc(std::vector<std::uint8_t>& png, std::size_t chunkOffset)
     const auto crc = static_cast<std::uint32_t>(crc32(0, png.data() + chunkOffset + 4, length + 4));
     for (int i = 0; i < 4; ++i)
         png[crcAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+}
+
+PngHeader ReadPngHeader(const std::string& path)
+{
+    PngFile file(path);
+    return imaging::ReadPngHeader(file);
+}
+
+Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options)
+{
+    PngFile file(path);
+    return imaging::DecodeComposited(file, options);
+}
+
+std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const ConvertOptions& options)
+{
+    PngFile file(path);
+    return imaging::ConvertPngToBmp(file, options);
+}
+
+void ConvertPngFile(const std::string& path, const ConvertOptions& options, BmpDestination& destination)
+{
+    PngFile file(path);
+    imaging::ConvertPngFile(file, options, destination);
+}
+
+std::optional<Bitmap> DecodePreview(const std::string& path, const PreviewOptions& options, std::stop_token stop)
+{
+    PngFile file(path);
+    return imaging::DecodePreview(file, options, stop);
 }
 
 } // namespace vexelto::imaging::testing

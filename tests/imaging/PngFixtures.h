@@ -3,7 +3,12 @@
 // PNG test images made on the spot with libspng's encoder, so a fresh clone
 // tests alone.
 
+#include "imaging/Imaging.h"
+#include "imaging/Preview.h"
+
 #include <cstdint>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -64,5 +69,13 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 // Puts a chunk's CRC right again after a test changed its data.
 void FixChunkCrc(std::vector<std::uint8_t>& png, std::size_t chunkOffset);
+
+// The library's calls on the file at path, opened as the engine opens it
+// (engine/PngFile.h).
+PngHeader ReadPngHeader(const std::string& path);
+Bitmap DecodeComposited(const std::string& path, const ConvertOptions& options);
+std::vector<std::uint8_t> ConvertPngToBmp(const std::string& path, const ConvertOptions& options);
+void ConvertPngFile(const std::string& path, const ConvertOptions& options, BmpDestination& destination);
+std::optional<Bitmap> DecodePreview(const std::string& path, const PreviewOptions& options, std::stop_token stop = {});
 
 } // namespace vexelto::imaging::testing

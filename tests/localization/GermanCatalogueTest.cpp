@@ -92,12 +92,14 @@ TEST_F(German, SystemErrorTextsFollowTheLanguage)
     EXPECT_EQ(SystemErrorText(ENOSPC), "Kein Speicherplatz mehr auf dem Gerät");
     EXPECT_EQ(SystemErrorText(EACCES), "Keine Berechtigung");
     EXPECT_EQ(SystemErrorText(99999), "Unbekannter Fehler 99999");
+#ifdef __GLIBC__ // the table's English texts are glibc's own wording
     UseLanguage("zz");
     for (int code = 1; code < 134; ++code) {
         if (const char* description = ::strerrordesc_np(code)) {
             EXPECT_EQ(SystemErrorText(code), QString::fromUtf8(description)) << code;
         }
     }
+#endif
 }
 
 } // namespace

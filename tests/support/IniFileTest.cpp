@@ -2,6 +2,7 @@
 
 #include "common/TempDir.h"
 #include "platform/FileFaults.h"
+#include "platform/SystemErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QStringEncoder>
 
-#include <cerrno>
 #include <cstring>
 
 using namespace vexelto;

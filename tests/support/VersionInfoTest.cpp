@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <QtEndian>
 
 #include <climits>
 
@@ -97,50 +96,6 @@ TEST(VersionInfo, FilesWithoutAUsableRecordGiveFalseAndEmptyFields)
     }
 }
 
-TEST(VersionInfo, DamagedExecutablesAreReadSafely)
-{
-    TempDir dir;
-    const QByteArray good = ReadFileBytes(VERSION_FIXTURE_FULL);
-    ASSERT_GT(good.size(), 64);
-    auto check = [&](const QByteArray& bytes, const std::string& what) {
-        TFileVersionInfo info;
-        const bool read = ReadFileVersionInfo(dir.write("damaged", bytes), info);
-        // Either nothing, or the true record: never garbage.
-        if (read) {
-            EXPECT_EQ(info.Version, "3.4.5.6") << what;
-        }
-        return read;
-    };
-    for (const qsizetype length : {qsizetype(4), qsizetype(40), qsizetype(64), good.size() / 2,
-                                   good.size() - 1})
-        EXPECT_FALSE(check(good.left(length), "cut to " + std::to_string(length)));
-
-    // Header fields: section table offset, entry size, count, name table index.
-    struct Patch {
-        int offset;
-        QByteArray bytes;
-    };
-    const Patch patches[] = {
-        {0x28, QByteArray(8, '\xFF')}, {0x3A, QByteArray("\x01\x00", 2)},
-        {0x3C, QByteArray("\xFF\xFF", 2)}, {0x3E, QByteArray("\xFE\xFF", 2)},
-        {0x3C, QByteArray("\x00\x00", 2)},
-    };
-    for (const Patch& p : patches) {
-        QByteArray bytes = good;
-        bytes.replace(p.offset, p.bytes.size(), p.bytes);
-        EXPECT_FALSE(check(bytes, "header patch at " + std::to_string(p.offset)));
-    }
-
-    // Every 8-byte word of the section table set to all ones in turn.
-    const quint64 tableOffset = qFromLittleEndian<quint64>(good.constData() + 0x28);
-    ASSERT_LT(tableOffset, quint64(good.size()));
-    for (qsizetype at = qsizetype(tableOffset); at + 8 <= good.size(); at += 8) {
-        QByteArray bytes = good;
-        bytes.replace(at, 8, QByteArray(8, '\xFF'));
-        check(bytes, "table word at " + std::to_string(at));
-    }
-}
-
 TEST(VersionInfo, VersionTextCutsLikeAVersionNumber)
 {
     struct Case {
@@ -216,14 +171,26 @@ TEST(VersionInfo, ProgramVersionFallsBackToTheDefaults)
                         .toString("dd.MM.yyyy"));
 }
 
-#ifdef VEXELTO_APP_FILE
-TEST(VersionInfo, TheProgramCarriesItsRecord)
+#ifdef VEXELTO_VERSION
+// Both programs carry their own record, with the build's version.
+TEST(VersionInfo, TheProgramsCarryTheirRecords)
 {
-    TFileVersionInfo info;
-    ASSERT_TRUE(ReadFileVersionInfo(VEXELTO_APP_FILE, info));
-    EXPECT_EQ(info.InternalName, "Vexelto");
-    EXPECT_EQ(info.Version, QString(VEXELTO_VERSION ".0.0.0").section(u'.', 0, 3));
-    EXPECT_FALSE(info.Company.isEmpty());
-    EXPECT_FALSE(info.Copyright.isEmpty());
+    const std::pair<const char*, const char*> programs[] = {
+#ifdef VEXELTO_APP_FILE
+        {VEXELTO_APP_FILE, "Vexelto"},
+#endif
+#ifdef VEXELTO_CLI_FILE
+        {VEXELTO_CLI_FILE, "vexelto-cli"},
+#endif
+    };
+    for (const auto& [file, name] : programs) {
+        SCOPED_TRACE(file);
+        TFileVersionInfo info;
+        ASSERT_TRUE(ReadFileVersionInfo(file, info));
+        EXPECT_EQ(info.InternalName, name);
+        EXPECT_EQ(info.Version, QString(VEXELTO_VERSION ".0.0.0").section(u'.', 0, 3));
+        EXPECT_FALSE(info.Company.isEmpty());
+        EXPECT_FALSE(info.Copyright.isEmpty());
+    }
 }
 #endif

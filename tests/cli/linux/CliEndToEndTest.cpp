@@ -1,6 +1,7 @@
 #include "common/AsNobody.h"
 #include "common/TempDir.h"
 #include "common/TestImages.h"
+#include "engine/PngFile.h"
 #include "imaging/Imaging.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,8 @@ TEST_F(Cli, EveryBmpKindIsWrittenAsTheLibraryMakesIt)
         options.dither = c.dither;
         options.alpha = c.alpha;
         options.topDown = c.topDown;
-        const auto expected = vexelto::imaging::ConvertPngToBmp(png.toStdString(), options);
+        vexelto::PngFile source(png.toStdString());
+        const auto expected = vexelto::imaging::ConvertPngToBmp(source, options);
         EXPECT_EQ(ReadFileBytes(folder + "/a.bmp"),
                   QByteArray(reinterpret_cast<const char*>(expected.data()), qsizetype(expected.size())))
             << c.args.join(' ').toStdString();

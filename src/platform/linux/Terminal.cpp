@@ -31,6 +31,17 @@ int TerminalWidth(std::FILE* stream)
     return 80;
 }
 
+void WriteOut(std::FILE* stream, std::string_view bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fflush(stream);
+}
+
+std::string LineEraser(std::FILE*)
+{
+    return "\r\x1b[K";
+}
+
 InterruptGuard::InterruptGuard(void (*onInterrupt)())
 {
     g_onInterrupt = onInterrupt;

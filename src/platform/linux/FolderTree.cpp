@@ -1,6 +1,6 @@
 #include "platform/FolderTree.h"
 
-#include "platform/Descriptors.h"
+#include "platform/linux/Posix.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderChain.h"
 #include "platform/LongPath.h"
@@ -34,18 +34,18 @@ bool SetMode(int fd, mode_t mode)
 }
 
 // A folder entry opened as a folder, never through a link.
-UniqueFd OpenFolderEntry(int parent, const char* name)
+UniqueHandle OpenFolderEntry(int parent, const char* name)
 {
-    return UniqueFd(::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return UniqueHandle(::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // The opened folder for listing; O_NOATIME only where the owner may ask it.
-UniqueFd OpenForListing(int folder)
+UniqueHandle OpenForListing(int folder)
 {
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
     if (fd >= 0 || errno != EPERM)
-        return UniqueFd(fd);
-    return UniqueFd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return UniqueHandle(fd);
+    return UniqueHandle(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 // A folder of the deletion while its entries go: sub-folders first, then the
@@ -75,7 +75,7 @@ public:
     // when it is gone.
     bool DeleteFolder(int parent, const std::string& name, const EntryStatus& chosen, bool removeItself)
     {
-        UniqueFd top(::openat(parent, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueHandle top(::openat(parent, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
         const std::optional<EntryStatus> topStatus = top ? StatusAt(top.get(), "") : std::nullopt;
         if (!topStatus)
             return Fail(0, name, errno);
@@ -91,7 +91,7 @@ private:
     std::optional<bool> Enter(const std::string& name, bool removeItself, bool decidesEntry,
                               const EntryStatus* chosen = nullptr)
     {
-        UniqueFd folder = OpenFolderEntry(chain_->fd(), name.c_str());
+        UniqueHandle folder = OpenFolderEntry(chain_->fd(), name.c_str());
         const bool elsewhere = !folder && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP);
         if (chosen && elsewhere)
             return Replaced(name);
@@ -245,7 +245,7 @@ private:
 
 // `relative` below `base` as a folder, with links only where they stay below
 // base; EXDEV for one that leads outside.
-UniqueFd OpenBeneath(int base, const std::vector<std::string>& parts, std::size_t count)
+UniqueHandle OpenBeneath(int base, const std::vector<std::string>& parts, std::size_t count)
 {
     std::string relative = ".";
     for (std::size_t i = 0; i < count; ++i)
@@ -255,9 +255,9 @@ UniqueFd OpenBeneath(int base, const std::vector<std::string>& parts, std::size_
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const int fd = int(::syscall(SYS_openat2, base, relative.c_str(), &how, sizeof how));
     if (fd >= 0 || errno != ENOSYS)
-        return UniqueFd(fd);
+        return UniqueHandle(fd);
     // Without openat2: part by part, following no link at all.
-    UniqueFd at(::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueHandle at(::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (std::size_t i = 0; i < count && at; ++i)
         at = OpenFolderEntry(at.get(), parts[i].c_str());
     return at;
@@ -326,12 +326,12 @@ PathError MakeFolderBeneath(const std::string& folder, const std::string& name)
     std::string made = AbsoluteCleanPath(folder, CurrentFolder());
     if (name.starts_with('/') || std::find(parts.begin(), parts.end(), "..") != parts.end())
         return {JoinedPath(made, name), EXDEV};
-    const UniqueFd base = OpenFolderPath(made);
+    const UniqueHandle base = OpenFolderPath(made);
     if (!base)
         return {made, errno};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         made = JoinedPath(made, parts[i]);
-        const UniqueFd parent = OpenBeneath(base.get(), parts, i);
+        const UniqueHandle parent = OpenBeneath(base.get(), parts, i);
         if (!parent)
             return {FolderOf(made), errno};
         if (::mkdirat(parent.get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST)
@@ -379,12 +379,12 @@ bool IsKeptFolder(const ChosenFolder& folder, const std::vector<std::string>& ke
         return true;
     for (const std::string& keptFolder : kept) {
         // Up from the kept folder by its ".." entries: whatever holds it.
-        UniqueFd at = OpenFolderPath(keptFolder);
+        UniqueHandle at = OpenFolderPath(keptFolder);
         std::optional<EntryStatus> status = at ? StatusAt(at.get(), "") : std::nullopt;
         while (status) {
             if (status->isSameFile(*candidate))
                 return true;
-            UniqueFd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            UniqueHandle up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             const std::optional<EntryStatus> upStatus = up ? StatusAt(up.get(), "") : std::nullopt;
             if (!upStatus || upStatus->isSameFile(*status))
                 break;  // the root

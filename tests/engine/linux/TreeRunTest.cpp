@@ -4,7 +4,7 @@
 #include "imaging/Imaging.h"
 #include "platform/FileFaults.h"
 #include "platform/FileSystem.h"
-#include "RunFixtures.h"
+#include "engine/RunFixtures.h"
 #include "common/DeepTree.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "platform/LongPath.h"
+#include "platform/linux/PathAt.h"
 
 #include <climits>
 
@@ -15,7 +16,7 @@ PathAt::PathAt(const std::string& path) : m_rest(path)
             return;
         }
         const std::string stretch = m_rest.substr(0, cut);
-        UniqueFd next(::openat(folder(), stretch.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueHandle next(::openat(folder(), stretch.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!next) {
             m_error = errno;
             return;
@@ -27,14 +28,14 @@ PathAt::PathAt(const std::string& path) : m_rest(path)
     }
 }
 
-UniqueFd OpenFolderPath(const std::string& path)
+UniqueHandle OpenFolderPath(const std::string& path)
 {
     const PathAt at(path);
     if (!at) {
         errno = at.error();
         return {};
     }
-    return UniqueFd(::openat(at.folder(), at.name(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return UniqueHandle(::openat(at.folder(), at.name(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 } // namespace vexelto

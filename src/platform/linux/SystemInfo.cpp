@@ -1,5 +1,7 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/linux/AccountDatabase.h"
+
 #include <QByteArray>
 
 #include <pwd.h>
@@ -52,6 +54,11 @@ QString CurrentUserName()
 QString AccountHomeFolder()
 {
     return AccountField(&passwd::pw_dir);
+}
+
+QString SystemFolder()
+{
+    return QStringLiteral("/etc");
 }
 
 QString CurrentComputerName()

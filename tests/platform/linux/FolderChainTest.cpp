@@ -9,16 +9,15 @@
 namespace vexelto {
 namespace {
 
-std::uint64_t InodeOf(const std::string& path)
+std::uint64_t InodeOf(NativeHandle folder)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    const std::optional<EntryStatus> status = StatusAt(folder, "");
+    return status ? status->inode : 0;
 }
 
-std::uint64_t InodeOf(int fd)
+std::uint64_t InodeOf(const std::string& path)
 {
-    const std::optional<EntryStatus> status = StatusAt(fd, "");
-    return status ? status->inode : 0;
+    return InodeOf(OpenFolderAt(kNoHandle, path, FolderUse::Reach, Links::DoNotFollow).get());
 }
 
 // Deeper than the folders it keeps open: back up through "..", which counts
@@ -32,14 +31,14 @@ TEST(FolderChainTest, ComesBackOnlyToTheFoldersItWentThrough)
     dir.mkdir("top/a/b/c/d");
     const auto descend = [&](FolderChain& chain) {
         for (const char* name : {"a", "b", "c", "d"}) {
-            UniqueFd child(::openat(chain.fd(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueHandle child = OpenFolderAt(chain.fd(), name, FolderUse::Reach, Links::DoNotFollow);
             ASSERT_TRUE(child) << name;
             const std::optional<EntryStatus> status = StatusAt(child.get(), "");
             chain.enter(std::move(child), *status, name);
         }
     };
     const auto open = [](const std::string& path) {
-        UniqueFd fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueHandle fd = OpenFolderAt(kNoHandle, path, FolderUse::Reach, Links::Follow);
         const EntryStatus status = *StatusAt(fd.get(), "");
         return FolderChain(std::move(fd), status, 2);
     };

@@ -1,6 +1,6 @@
 #include "platform/Trash.h"
 
-#include "platform/Descriptors.h"
+#include "platform/linux/Posix.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderTree.h"
 #include "platform/NativePath.h"
@@ -24,8 +24,8 @@ constexpr std::size_t kLongestExtension = 16;
 struct Trash {
     std::string path;     // the trash folder
     std::string topdir;   // what the info path is relative to; empty: absolute
-    UniqueFd files;
-    UniqueFd info;
+    UniqueHandle files;
+    UniqueHandle info;
 };
 
 // Whether `name` in the open folder `at` is the entry `expected` (the same
@@ -68,7 +68,7 @@ std::string HomeTrashPath()
 std::optional<std::uint64_t> MountOfNearest(std::string path)
 {
     for (;;) {
-        const UniqueFd folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const UniqueHandle folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (folder) {
             const std::optional<EntryStatus> status = StatusAt(folder.get(), "");
             return status ? std::optional(status->mount) : std::nullopt;
@@ -81,16 +81,16 @@ std::optional<std::uint64_t> MountOfNearest(std::string path)
 
 // A folder of the trash, made (mode 0700) when missing; never a link, and
 // with ownOnly, only one that belongs to this user.
-UniqueFd TrashFolderAt(int parent, const std::string& name, bool ownOnly)
+UniqueHandle TrashFolderAt(int parent, const std::string& name, bool ownOnly)
 {
     if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
-        return UniqueFd();
-    UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return UniqueHandle();
+    UniqueHandle folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder && ownOnly) {
         const std::optional<EntryStatus> status = StatusAt(folder.get(), "");
         if (!status || status->owner != ::geteuid()) {
             errno = status ? EPERM : errno;
-            return UniqueFd();
+            return UniqueHandle();
         }
     }
     return folder;
@@ -131,7 +131,7 @@ bool OpenHomeTrash(Trash& trash, std::string& failure)
     failure = trash.path;
     if (!MakeFolders(trash.path))
         return false;
-    const UniqueFd folder(::open(trash.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const UniqueHandle folder(::open(trash.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return folder && OpenFilesAndInfo(trash, folder.get(), false, failure);
 }
 
@@ -156,7 +156,7 @@ bool OpenTopdirTrash(Trash& trash, const std::string& topdir, std::uint64_t moun
     const std::string prefix = topdir == "/" ? std::string() : topdir;
     trash.topdir = topdir;
     failure = topdir;
-    const UniqueFd top(::open(topdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const UniqueHandle top(::open(topdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const std::optional<EntryStatus> topStatus = top ? StatusAt(top.get(), "") : std::nullopt;
     if (!topStatus)
         return false;
@@ -165,17 +165,17 @@ bool OpenTopdirTrash(Trash& trash, const std::string& topdir, std::uint64_t moun
         return false;
     }
     // The administrator's shared trash, when it is sound: a sticky folder, not a link.
-    const UniqueFd shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueHandle shared(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const std::optional<EntryStatus> sharedStatus = shared ? StatusAt(shared.get(), "") : std::nullopt;
     if (sharedStatus && (sharedStatus->mode & S_ISVTX)) {
         trash.path = prefix + "/.Trash/" + uid;
-        if (const UniqueFd own = TrashFolderAt(shared.get(), uid, true);
+        if (const UniqueHandle own = TrashFolderAt(shared.get(), uid, true);
             own && OpenFilesAndInfo(trash, own.get(), true, failure))
             return true;
     }
     trash.path = prefix + "/.Trash-" + uid;
     failure = trash.path;
-    const UniqueFd own = TrashFolderAt(top.get(), ".Trash-" + uid, true);
+    const UniqueHandle own = TrashFolderAt(top.get(), ".Trash-" + uid, true);
     return own && OpenFilesAndInfo(trash, own.get(), true, failure);
 }
 
@@ -216,7 +216,7 @@ bool WriteAll(int fd, const std::string& text)
 // The info file, written and synced; false (errno set) when that fails.
 bool WriteInfo(const Trash& trash, const std::string& infoName, const std::string& original)
 {
-    UniqueFd info(::openat(trash.info.get(), infoName.c_str(),
+    UniqueHandle info(::openat(trash.info.get(), infoName.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!info)
         return false;
@@ -333,7 +333,7 @@ TrashMove MoveToTrash(const std::string& path)
     const std::string name = NameOf(item);
     if (path.empty() || name.empty())
         return Outcome(TrashMove::Outcome::Failed, item, EINVAL);
-    const UniqueFd parent(::open(FolderOf(item).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const UniqueHandle parent(::open(FolderOf(item).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent)
         return Outcome(TrashMove::Outcome::Failed, item, errno);
     return MoveEntryToTrash(parent.get(), name, item, nullptr);
