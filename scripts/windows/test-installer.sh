@@ -213,12 +213,23 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb_pid=$!
 log="$work/window.log"
 DISPLAY="$display" WINEDEBUG=+loaddll,trace+file "$wine" "$package/vexelto.exe" --portable < /dev/null > /dev/null 2> "$log" &
-folder="$(windows_of "$package")"
-folder="${folder//\\/\\\\}"
+# A text as wine's trace writes it: "\" doubled, other characters beyond ASCII as \XXXX.
+wine_trace_text() {
+  local text="$1" out="" c i
+  for ((i = 0; i < ${#text}; i++)); do
+    c="${text:i:1}"
+    if [ "$c" = '\' ]; then out+='\\'
+    elif [[ "$c" == [\ -~] ]]; then out+="$c"
+    else out+="$(printf '\\%04x' "'$c")"; fi
+  done
+  echo "$out"
+}
+folder="$(wine_trace_text "$(windows_of "$package")")"
+long_folder="$(wine_trace_text '\\?\')$folder"
 expected=("Loaded L\"$folder\\\\plugins\\\\platforms\\\\qwindows.dll\""
           "Loaded L\"$folder\\\\plugins\\\\styles\\\\qwindowsvistastyle.dll\""
-          "CreateFileW L\"\\\\\\\\?\\\\$folder\\\\translations\\\\qtbase_de.qm\""
-          "CreateFileW L\"\\\\\\\\?\\\\$folder\\\\locale\\\\de\\\\LC_MESSAGES\\\\default.mo\"")
+          "CreateFileW L\"$long_folder\\\\translations\\\\qtbase_de.qm\""
+          "CreateFileW L\"$long_folder\\\\locale\\\\de\\\\LC_MESSAGES\\\\default.mo\"")
 for i in $(seq 120); do
   missing=()
   for line in "${expected[@]}"; do grep -qF -- "$line" "$log" || missing+=("$line"); done
