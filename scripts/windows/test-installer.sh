@@ -7,6 +7,8 @@
 #     then its silent uninstaller (QuietUninstallString): no files, shortcut, key or
 #     PATH entry left, the user's PATH as it was before, nothing else in drive C: changed;
 #   - the same for all users (Program Files, HKLM), without the PATH component;
+#   - the PATH component against a user's Path in other states: missing, a plain
+#     string ending in ";", with the folder on it already, too long to edit safely;
 #   - the zip unpacked into a folder with a space and an umlaut: vexelto-cli --version,
 #     a conversion with German messages, and the window program on Xvfb with
 #     --portable, which must load Qt's plugins, Qt's German texts and the program's
@@ -186,6 +188,39 @@ install_and_check HKCU "$local_appdata\\Programs\\Vexelto" "$appdata\\Microsoft\
   yes /S /AddToPath
 install_and_check HKLM 'C:\Program Files\Vexelto' "$program_data\\Microsoft\\Windows\\Start Menu\\Programs" \
   no /S /AllUsers
+
+# --- the user's PATH in other states ----------------------------------------------------
+# Each case: its name, the Path value before (type, or "none", and data), after the
+# installation with /AddToPath, and after the uninstallation. %DIR% stands for the
+# install folder.
+per_user_dir="$local_appdata\\Programs\\Vexelto"
+long_path="C:\\$(printf 'x%.0s' $(seq 1100))"
+path_cases=(
+  "no Path value|none||REG_EXPAND_SZ|%DIR%|none|"
+  "REG_SZ ending in ;|REG_SZ|C:\\Tools;|REG_SZ|C:\\Tools;;%DIR%|REG_SZ|C:\\Tools;"
+  "the folder there already|REG_SZ|%DIR%;C:\\Tools|REG_SZ|%DIR%;C:\\Tools|REG_SZ|%DIR%;C:\\Tools"
+  "1103 characters, too long to edit|REG_EXPAND_SZ|$long_path|REG_EXPAND_SZ|$long_path|REG_EXPAND_SZ|$long_path"
+)
+path_is() {  # TYPE DATA: the Path value, or none
+  local got
+  if [ "$1" = none ]; then
+    got="$(reg_value 'HKCU\Environment' Path)" && fail "PATH is '$got', expected no value" || true
+  else
+    expect_value 'HKCU\Environment' Path "$1" "$2"
+  fi
+}
+for case in "${path_cases[@]}"; do
+  IFS='|' read -r name type0 data0 type1 data1 type2 data2 <<< "${case//%DIR%/$per_user_dir}"
+  run reg delete 'HKCU\Environment' /v Path /f > /dev/null 2>&1 || true
+  [ "$type0" = none ] || run reg add 'HKCU\Environment' /v Path /t "$type0" /d "$data0" /f > /dev/null
+  timeout 300 "$wine" "$setup" /S /AddToPath < /dev/null || fail "the installer ended with status $?"
+  path_is "$type1" "$data1"
+  timeout 300 "$wine" "$(unix_path "$per_user_dir")/Uninstall.exe" /CurrentUser /S < /dev/null ||
+    fail "the uninstaller ended with status $?"
+  timeout 300 "$wineserver" -w || fail "the uninstaller did not end"
+  path_is "$type2" "$data2"
+  ok "PATH, $name: as expected after installing and after uninstalling"
+done
 
 # --- the zip, from a folder of the user's choice --------------------------------------
 echo "test-installer.sh: the zip, unpacked in $portable"

@@ -109,15 +109,12 @@ Function AddPathEntryOf
     ${EndIf}
   ${LoopWhile} $R5 = 1
   StrCpy $R1 $R6
+  ; Always a ";" of its own, even after one the user left at the end, so that the
+  ; uninstaller, taking the entry and one ";" away, gives back the value as it was.
   ${If} $R1 == ""
     StrCpy $R1 $R0
   ${Else}
-    StrCpy $R4 $R1 1 -1
-    ${If} $R4 == ";"
-      StrCpy $R1 "$R1$R0"
-    ${Else}
-      StrCpy $R1 "$R1;$R0"
-    ${EndIf}
+    StrCpy $R1 "$R1;$R0"
   ${EndIf}
   !insertmacro WRITE_PATH_VALUE
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "PathEntry" $R0
