@@ -32,7 +32,16 @@ fi
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
 cmake --build "$build" -j"${VEXELTO_WINDOWS_JOBS:-$(nproc)}" "${targets[@]}"
-echo "Built in $repo/$build: vexelto-cli.exe, vexelto.exe and the test programs"
+# The window program is tried on its own: it does not link until the folder dialog's
+# file-system work has its Windows half.
+if [ $# -eq 0 ]; then
+  if cmake --build "$build" --target vexelto > "$build/vexelto-link.log" 2>&1; then
+    echo "Built in $repo/$build: vexelto-cli.exe, vexelto.exe and the test programs"
+  else
+    echo "Built in $repo/$build: vexelto-cli.exe and the test programs;" \
+         "vexelto.exe does not link yet (see $build/vexelto-link.log)"
+  fi
+fi
 
 # The installer, when the project has one, is made from this build.
 if [ $# -eq 0 ] && [ -x scripts/windows/package.sh ]; then

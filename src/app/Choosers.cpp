@@ -1,6 +1,6 @@
 #include "app/Choosers.h"
 
-#include "app/BackgroundJobs.h"
+#include "gui/BackgroundJobs.h"
 #include "app/PreviewPane.h"
 #include "gui/DialogAnswers.h"
 #include "gui/FileColumns.h"

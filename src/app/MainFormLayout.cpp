@@ -152,7 +152,10 @@ QWidget* TMainForm::CreateTopPanel()
     connect(edtImgDir, &QComboBox::activated, this, Guarded(this, &TMainForm::edtImgDirCloseUp));
     connect(edtImgFiles, &QComboBox::activated, this, Guarded(this, &TMainForm::edtImgFilesCloseUp));
     // Enter in a typed folder or mask list shows its preview at once.
-    connect(edtImgDir->lineEdit(), &QLineEdit::returnPressed, this, Guarded(this, &TMainForm::UpdatePreview));
+    connect(edtImgDir->lineEdit(), &QLineEdit::returnPressed, this, Guarded(this, &TMainForm::edtImgDirReturnPressed));
+    connect(edtImgDir->lineEdit(), &QLineEdit::textEdited, this, [this] { m_pngFolderTyped = true; });
+    connect(edtImgDir->lineEdit(), &QLineEdit::editingFinished, this,
+            Guarded(this, &TMainForm::edtImgDirEditingFinished));
     connect(edtImgFiles->lineEdit(), &QLineEdit::returnPressed, this, Guarded(this, &TMainForm::UpdatePreview));
     connect(btnImgDir, &QToolButton::clicked, this, Guarded(this, &TMainForm::btnImgDirClick));
     connect(btnImgFiles, &QToolButton::clicked, this, Guarded(this, &TMainForm::btnImgFilesClick));

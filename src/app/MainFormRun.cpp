@@ -9,6 +9,7 @@
 #include "gui/PathWidth.h"
 #include "localization/Translation.h"
 #include "support/PathUtils.h"
+#include "support/VisibleText.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -55,8 +56,7 @@ QString WrittenWithRemarksText(qsizetype count)
 void TMainForm::bbConvertClick()
 {
     if (m_run) {
-        m_run->cancel(); // the files in work are finished, then the run ends
-        bbConvert->setEnabled(false);
+        StopRun();
         return;
     }
     if (m_listing) {
@@ -90,7 +90,10 @@ void TMainForm::StartRun()
     });
     // An empty target raises "Unable to create directory" for the general
     // error message, like every unexpected error of a handler.
-    if (run->prepareTarget() != ConversionRun::Preparation::Ready)
+    const ConversionRun::Preparation preparation = run->prepareTarget();
+    if (preparation == ConversionRun::Preparation::TargetNotCreated)
+        ShowGeneralError(Capitalized(DisplayText(TargetNotCreatedText(ExactText(run->nativeTarget()), run->targetError()))));
+    if (preparation != ConversionRun::Preparation::Ready)
         return;
     // A large folder or a slow network mount takes long to list: the window
     // stays usable meanwhile, and Convert reads Stop.
@@ -135,8 +138,6 @@ void TMainForm::FilesListed(std::shared_ptr<ConversionRun> run, const QString& e
     m_runSkips.clear();
     m_runRemarks.clear();
     m_runFailure.clear();
-    m_runDone = 0;
-    m_runCurrent.clear();
     ConnectRun();
     pbProgress->setRange(0, int(m_run->files().size()));
     pbProgress->setValue(0);
@@ -160,18 +161,15 @@ void TMainForm::StopListing()
     emit runFinished(counts);
 }
 
-// Thousands of small files pass in a second: each only leaves its mark, and
-// the bar and the line are drawn a few times a second (ShowRunProgress), so
-// the window keeps up with the run and answers clicks at once.
+// Thousands of small files pass in a second: the bar and the line show what
+// the run has done a few times a second (ShowRunProgress) rather than taking
+// an event for each file, so the window keeps up with the run and answers
+// clicks, Stop among them, at once.
 void TMainForm::ConnectRun()
 {
     ConversionRun* run = m_run.get();
-    auto advance = [this] { ++m_runDone; };
-    connect(run, &ConversionRun::converting, this, [this](int, const QString& path) { m_runCurrent = path; });
-    connect(run, &ConversionRun::converted, this, advance);
-    connect(run, &ConversionRun::skipped, this, [this, advance](int index, const QString& reason) {
+    connect(run, &ConversionRun::skipped, this, [this](int index, const QString& reason) {
         m_runSkips << m_run->files().at(index) + QStringLiteral(": ") + DisplayText(reason);
-        advance();
     });
     connect(run, &ConversionRun::failed, this,
             [this](int, const QString& message) { m_runFailure = DisplayText(message); });
@@ -182,9 +180,20 @@ void TMainForm::ConnectRun()
 
 void TMainForm::ShowRunProgress()
 {
-    pbProgress->setValue(m_runDone);
-    if (lblStatus->toolTip() != m_runCurrent)
-        ShowConverting(m_runCurrent);
+    pbProgress->setValue(m_run->handled());
+    const QString current = m_run->files().value(m_run->turn());
+    if (lblStatus->toolTip() != current)
+        ShowConverting(current);
+}
+
+// Stop or Quit: the files in work end at their next row, none after them is
+// started, and the window says so at once.
+void TMainForm::StopRun()
+{
+    m_run->cancel();
+    bbConvert->setEnabled(false);
+    ShowRunProgress();
+    lblStatusHeader->setText(_("Stopping…"));
 }
 
 void TMainForm::ShowConverting(const QString& path)
@@ -196,7 +205,8 @@ void TMainForm::ShowConverting(const QString& path)
 void TMainForm::RunEnded(const RunCounts& counts)
 {
     // Not deleted inside its own signal: it goes once this event is done.
-    QMetaObject::invokeMethod(this, [ended = std::move(m_run)] {}, Qt::QueuedConnection);
+    const std::shared_ptr<ConversionRun> ended = std::move(m_run);
+    QMetaObject::invokeMethod(this, [ended] {}, Qt::QueuedConnection);
     m_runDisplay.stop();
     SetRunControlsEnabled(true);
     pbProgress->hide();
@@ -209,7 +219,7 @@ void TMainForm::RunEnded(const RunCounts& counts)
         lblStatus->setText(_("Stopped: the remaining images were not converted."));
         lblStatus->setToolTip(QString());
     } else if (counts.wroteItsOnlyFile()) {
-        ShowConverting(m_runCurrent);
+        ShowConverting(ended->files().first());
     } else {
         lblStatus->clear();
     }

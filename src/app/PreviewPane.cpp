@@ -128,6 +128,12 @@ PreviewResult LoadPreview(const std::string& folder, const QString& maskList, st
 {
     try {
         return FindAndDecode(folder, maskList, background, stop);
+    } catch (const FolderReadError& e) {
+        PreviewResult unreadable;
+        unreadable.outcome = PreviewResult::Outcome::FolderUnreadable;
+        unreadable.error = QString::fromUtf8(e.what());
+        unreadable.folderError = e.error();
+        return unreadable;
     } catch (const std::exception& e) {
         // The folder could not be searched: shown in the preview's place.
         PreviewResult failed;

@@ -42,13 +42,15 @@ struct PreviewResult {
         NotRegularFile, // a FIFO, a device, …: never opened
         TooLarge,       // too wide to preview within its memory
         Failed,         // the decoder's message is in error
+        FolderUnreadable, // the folder could not be searched: error says why
         Stopped,        // a newer preview replaced this one
     };
     Outcome outcome = Outcome::NoMatch;
     QString fileName; // name of the first match
     QString filePath; // its full path
     QImage image;     // the picture over the background, at most kPreviewMaxSide a side
-    QString error;    // Failed: the decoder's message, naming the file
+    QString error;    // Failed: the decoder's message, naming the file; FolderUnreadable: the folder and why
+    int folderError = 0; // FolderUnreadable: why, an errno value
 };
 
 // The longest side of a preview picture: the preview shows the image scaled

@@ -18,6 +18,7 @@
 #include "platform/NativePath.h"
 #include "platform/ProgramLocations.h"
 #include "support/IniFile.h"
+#include "support/VisibleText.h"
 #include "support/VersionInfo.h"
 
 #include <QCloseEvent>
@@ -189,9 +190,9 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (m_run) {
-        // Finish the files in work, then close: nothing is left half-written.
+        // Closes once the run has ended, which is soon: nothing is left half-written.
         m_closeAfterRun = true;
-        m_run->cancel();
+        StopRun();
         event->ignore();
         return;
     }
@@ -227,7 +228,11 @@ void TMainForm::ShowPreview(const PreviewResult& result)
     FImage = result.image;
     PaintBox->setImage(FImage);
     PaintBox->setMessage(PreviewMessage(result));
-    if (result.fileName.isEmpty()) {
+    if (result.outcome == Outcome::FolderUnreadable) {
+        // No sample to name: the preview says why, the tip which folder.
+        laSample->clear();
+        laSample->setToolTip(result.error);
+    } else if (result.fileName.isEmpty()) {
         laSample->setText(_("No matching image found!"));
         laSample->setToolTip(QString());
     } else {
@@ -257,6 +262,9 @@ QString TMainForm::PreviewMessage(const PreviewResult& result) const
         break;
     case Outcome::TooLarge:
         return _("This image is too wide to preview. Converting it works.");
+    case Outcome::FolderUnreadable:
+        reason = FolderUnreadableReason(result.folderError);
+        break;
     case Outcome::Failed: {
         const QString prefix = result.filePath + QStringLiteral(": ");
         reason = result.error.startsWith(prefix) ? result.error.mid(prefix.size()) : result.error;
@@ -265,10 +273,7 @@ QString TMainForm::PreviewMessage(const PreviewResult& result) const
     default:
         return QString();
     }
-    // The reasons are written to follow a file name; here they stand alone.
-    if (!reason.isEmpty())
-        reason[0] = reason[0].toUpper();
-    return reason;
+    return Capitalized(reason);
 }
 
 QString TMainForm::ResolveSubDir(const QString& text) const
@@ -287,13 +292,47 @@ void TMainForm::edtImgDirCloseUp(int index)
 {
     if (index < 0)
         return; // closed without a choice: the typed text stays
-    edtImgDir->setEditText(edtImgDir->itemText(index));
-    if (!edtBmpDir->currentText().contains(SubDirPlaceholder)) {
-        const int at = FindHistoryEntry(ComboItems(edtBmpDir), edtImgDir->currentText());
-        if (at >= 0)
-            edtBmpDir->setEditText(edtBmpDir->itemText(at));
-    }
+    const QString folder = edtImgDir->itemText(index);
+    ShowPngFolder(folder);
+    // The BMP list's own spelling of the folder where it has one.
+    const int at = FindHistoryEntry(ComboItems(edtBmpDir), folder);
+    CarryBmpFolder(at >= 0 ? edtBmpDir->itemText(at) : folder);
     UpdatePreview();
+}
+
+// Enter, or leaving the box after typing in it: a typed folder leads the BMP
+// folder as a chosen one does (it is not added to the history).
+void TMainForm::edtImgDirEditingFinished()
+{
+    if (!m_pngFolderTyped)
+        return;
+    m_pngFolderTyped = false;
+    CarryBmpFolder(edtImgDir->currentText());
+    UpdatePreview();
+}
+
+void TMainForm::edtImgDirReturnPressed()
+{
+    if (m_pngFolderTyped)
+        edtImgDirEditingFinished();
+    else
+        UpdatePreview();
+}
+
+void TMainForm::ShowPngFolder(const QString& folder)
+{
+    edtImgDir->setEditText(folder);
+    m_pngFolderTyped = false;
+}
+
+// The BMP folder follows the PNG folder unless it names its own place with
+// "%SubDir%"; true when it followed.
+bool TMainForm::CarryBmpFolder(const QString& folder)
+{
+    if (edtBmpDir->currentText().contains(SubDirPlaceholder))
+        return false;
+    edtBmpDir->setEditText(folder);
+    return true;
 }
 
 void TMainForm::edtImgFilesCloseUp(int)
@@ -308,24 +347,23 @@ bool TMainForm::ExecuteDirectoryDialog(const QString& title, const QString& home
     return ShellDirDialog->Execute(title, true, true, false, homeDir, dir);
 }
 
+// The dialog takes and gives folders as exact text, which keeps every byte.
 void TMainForm::btnImgDirClick()
 {
-    QString dir = ExpandLeadingTilde(edtImgDir->currentText());
+    QString dir = ExactText(FieldPath(edtImgDir));
     if (dir.isEmpty())
         dir = DefPath;
     if (!ExecuteDirectoryDialog(_("Folder with PNG images"), QString(), dir))
         return;
-    UsePngFolder(dir);
+    UsePngFolder(m_shownPaths.show(ExactBytes(dir)));
 }
 
 void TMainForm::UsePngFolder(const QString& folder)
 {
-    edtImgDir->setEditText(folder);
+    ShowPngFolder(folder);
     AddToHistory(edtImgDir, folder);
-    if (!edtBmpDir->currentText().contains(SubDirPlaceholder)) {
-        edtBmpDir->setEditText(folder);
+    if (CarryBmpFolder(folder))
         AddToHistory(edtBmpDir, folder);
-    }
     if (edtImgFiles->currentText().isEmpty()) {
         edtImgFiles->setEditText(QStringLiteral("*.png"));
         AddToHistory(edtImgFiles, QStringLiteral("*.png"));
@@ -350,7 +388,7 @@ void TMainForm::UsePngFiles(const std::vector<std::string>& paths)
     const std::string nativeFolder = FolderOf(paths.front());
     const QString folder = m_shownPaths.show(WithDelimiter(nativeFolder));
     if (folder != edtImgDir->currentText()) {
-        edtImgDir->setEditText(folder);
+        ShowPngFolder(folder);
         AddToHistory(edtImgDir, folder);
     }
     // Each chosen file exactly, whatever its name holds.
@@ -378,15 +416,17 @@ void TMainForm::btnSubdirClick()
 
 void TMainForm::btnBmpDirClick()
 {
-    QString dir = ExpandLeadingTilde(edtBmpDir->currentText());
+    const QString pngFolder = ExactText(FieldPath(edtImgDir));
+    QString dir = ExactText(FieldPath(edtBmpDir));
     if (dir.isEmpty())
-        dir = ExpandLeadingTilde(edtImgDir->currentText());
+        dir = pngFolder;
     if (dir.isEmpty())
         dir = DefPath;
-    if (!ExecuteDirectoryDialog(_("Folder for BMP images"), ExpandLeadingTilde(edtImgDir->currentText()), dir))
+    if (!ExecuteDirectoryDialog(_("Folder for BMP images"), pngFolder, dir))
         return;
-    edtBmpDir->setEditText(dir);
-    AddToHistory(edtBmpDir, dir);
+    const QString folder = m_shownPaths.show(ExactBytes(dir));
+    edtBmpDir->setEditText(folder);
+    AddToHistory(edtBmpDir, folder);
 }
 
 void TMainForm::bbBgColorClick()

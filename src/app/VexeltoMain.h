@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BackgroundJobs.h"
+#include "gui/BackgroundJobs.h"
 #include "app/PreviewPane.h"
 #include "engine/ConversionRun.h"
 #include "support/ShownPaths.h"
@@ -99,6 +99,8 @@ private:
 
     // Event handlers.
     void edtImgDirCloseUp(int index);
+    void edtImgDirEditingFinished();
+    void edtImgDirReturnPressed();
     void edtImgFilesCloseUp(int index);
     void btnImgDirClick();
     void btnImgFilesClick();
@@ -113,6 +115,8 @@ private:
     void btnQuitClick();
 
     void UsePngFolder(const QString& folder);
+    bool CarryBmpFolder(const QString& folder);
+    void ShowPngFolder(const QString& folder);
     void UsePngFiles(const std::vector<std::string>& paths);
     // The bytes of the folder a path field names: those shown there when
     // its text is unchanged, else the text with "~" expanded.
@@ -126,6 +130,7 @@ private:
     void StopListing();
     void ConnectRun();
     void ShowRunProgress();
+    void StopRun();
     void ShowConverting(const QString& path);
     void RunEnded(const RunCounts& counts);
     void SetRunControlsEnabled(bool enabled);
@@ -162,13 +167,12 @@ public:
 private:
     TShellDirDialog* ShellDirDialog = nullptr;
     ShownPaths m_shownPaths; // folders given as bytes, shown in the path fields
+    bool m_pngFolderTyped = false; // edited by the user since the window last set it
     BackgroundJobs m_jobs{this};
     std::shared_ptr<ConversionRun> m_run; // converting
     bool m_listing = false;
     std::stop_source m_listingStop;
     QTimer m_runDisplay; // draws the bar and the line while converting
-    int m_runDone = 0;      // files converted or passed over so far
-    QString m_runCurrent;   // the file whose turn it is
     QStringList m_runSkips;
     QStringList m_runRemarks; // files written, with what could not be kept of the old ones
     QString m_runFailure;

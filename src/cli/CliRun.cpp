@@ -1,6 +1,7 @@
 #include "cli/CliRun.h"
 
 #include "engine/ConversionRun.h"
+#include "engine/FileCollection.h"
 #include "engine/RunTexts.h"
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
@@ -274,7 +275,7 @@ int Convert(const CliOptions& options)
 
     ConversionRun::Preparation preparation;
     try {
-        preparation = run.prepare();
+        preparation = run.prepareTarget();
     } catch (const std::exception& e) {
         PrintError(ExactText(e.what()) + QStringLiteral(": '%1'").arg(ExactText(run.nativeTarget())));
         return exitFailed;
@@ -290,10 +291,16 @@ int Convert(const CliOptions& options)
             PrintError(_("BMP folder does not exist: %1 (use --yes to create it)").arg(target));
         return exitFailed;
     case ConversionRun::Preparation::TargetNotCreated:
-        PrintError(_("cannot create the BMP folder %1").arg(target));
+        PrintError(TargetNotCreatedText(target, run.targetError()));
         return exitFailed;
     case ConversionRun::Preparation::Ready:
         break;
+    }
+    try {
+        run.collectFiles();
+    } catch (const FolderReadError& e) {
+        PrintError(FolderUnreadableText(ExactText(e.folder()), e.error()));
+        return exitFailed;
     }
 
     const bool unreadable = ReportPassedFolders(run);

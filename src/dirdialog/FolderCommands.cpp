@@ -114,13 +114,13 @@ void TShellDirDialog::spbNewClick()
 {
     const QString folder = ShellTreeView->path();
     QString name;
-    if (InputQuery(folder, dgettext("dialogs", "New subdirectory:"), name)) {
-        const QString full = AppendPathDelimiter(folder) + name;
-        const PathError made = folder.isEmpty() ? PathError{NativePath(full), ENOENT}
-                                                : MakeFolderBeneath(NativePath(folder), NativePath(name));
+    if (InputQuery(DisplayText(folder), dgettext("dialogs", "New subdirectory:"), name)) {
+        const std::string full = JoinedPath(ExactBytes(folder), NativePath(name));
+        const PathError made = folder.isEmpty() ? PathError{NativePath(name), ENOENT}
+                                                : MakeFolderBeneath(ExactBytes(folder), NativePath(name));
         if (made.error == 0) {
             ShellTreeView->setRoot(rfMyComputer);
-            ShellTreeView->setPath(DisplayPath(made.path));
+            ShellTreeView->setPath(ExactText(made.path));
             ShellTreeView->makeSelectedVisible();
         } else {
             const QString message = SafeFormat(dgettext("dialogs", "Could not create directory:\r\n%s!"), {Shown(full)});
@@ -145,9 +145,9 @@ void TShellDirDialog::itmDeleteClick()
     if (!node.isValid())
         return;
     const QString path = ShellTreeView->pathOf(node);
-    const QString shown = Shown(path.isEmpty() ? node.data().toString() : path);
+    const QString shown = path.isEmpty() ? Shown(node.data().toString()) : Shown(ExactBytes(path));
     // Opened once: the folder checked is the one asked about and deleted.
-    const ChosenFolder chosen(ShellTreeView->isFileSystemNode(node) ? NativePath(path) : std::string());
+    const ChosenFolder chosen(ShellTreeView->isFileSystemNode(node) ? ExactBytes(path) : std::string());
     if (IsProtectedFolder(chosen)) {
         ErrorDialog(DeleteFailure(shown));
         return;

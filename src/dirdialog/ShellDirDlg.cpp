@@ -1,5 +1,6 @@
 #include "dirdialog/ShellDirDlg.h"
 
+#include "dirdialog/FolderReading.h"
 #include "dirdialog/ShellIcons.h"
 #include "dirdialog/ShellViews.h"
 #include "gui/DialogAnswers.h"
@@ -10,6 +11,7 @@
 #include "localization/Translation.h"
 #include "platform/FolderLinks.h"
 #include "platform/Mounts.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramLocations.h"
 #include "support/History.h"
 #include "support/IniFile.h"
@@ -405,7 +407,7 @@ void TShellDirDialog::FormShow()
 {
     PlaceDialog(*this, pos(), dmActiveForm);
     spbHome->setVisible(!FDefaultDir.isEmpty());
-    spbHome->setToolTip(dgettext("dialogs", "Default: ") + FDefaultDir);
+    spbHome->setToolTip(dgettext("dialogs", "Default: ") + DisplayText(FDefaultDir));
     cbxSelectedDir->setDropDownVisible(cbxSelectedDir->count() > 0);
     ShellTreeView->setPath(BoxText());
 }
@@ -448,7 +450,7 @@ QString TShellDirDialog::StartFolder() const
 {
     const QString home = IsNetworkPath(FDefaultDir) ? LocalPathOfNetworkPath(FDefaultDir) : FDefaultDir;
     for (const QString& folder : {home, SpecialFolderPath(CSIDL_PERSONAL), QDir::homePath()}) {
-        if (FolderExists(folder))
+        if (IsExistingFolder(folder))
             return folder;
     }
     return QDir::currentPath();
@@ -460,7 +462,7 @@ void TShellDirDialog::GoToDirectory(const QString& dir)
     const bool network = IsNetworkPath(wanted);
     QString folder = network ? LocalPathOfNetworkPath(wanted) : wanted;
     QString root = network ? rfNetwork : rfMyComputer;
-    if (!FolderExists(folder)) {
+    if (!IsExistingFolder(folder)) {
         folder = StartFolder();
         root = rfMyComputer;
     }
@@ -482,7 +484,7 @@ void TShellDirDialog::ShowFileList(bool show)
         PanelRight->show();
         ShellTreeView->setLinkedList(ShellListView);
         const QString box = BoxText();
-        if (!box.isEmpty() && FolderExists(box))
+        if (!box.isEmpty() && IsExistingFolder(box))
             ShellTreeView->setPath(box);
     } else {
         PanelRight->hide();
@@ -503,7 +505,7 @@ void TShellDirDialog::ShowFileList(bool show)
     }
     ApplyPanelWidths();
     SetBoxText(ShellTreeView->path());
-    btbOK->setEnabled(FolderExists(BoxText()));
+    btbOK->setEnabled(IsExistingFolder(BoxText()));
 }
 
 void TShellDirDialog::ApplyPanelWidths()
@@ -539,46 +541,55 @@ bool TShellDirDialog::eventFilter(QObject* watched, QEvent* event)
 
 // --- box and history ------------------------------------------------------
 
+// The box and its history show paths as text, bytes that are not UTF-8 as
+// replacement marks; each shown text stands for the bytes it was shown for,
+// a typed one for itself. Paths in and out are exact text.
 QString TShellDirDialog::BoxText() const
 {
-    return cbxSelectedDir->currentText();
+    return ShownPath(cbxSelectedDir->currentText());
 }
 
-void TShellDirDialog::SetBoxText(const QString& text)
+QString TShellDirDialog::ShownPath(const QString& shown) const
 {
-    cbxSelectedDir->setEditText(text);
+    return ExactText(boxPaths_.pathOf(shown));
+}
+
+void TShellDirDialog::SetBoxText(const QString& path)
+{
+    cbxSelectedDir->setEditText(boxPaths_.show(ExactBytes(path)));
 }
 
 void TShellDirDialog::AddToDirHistory(const QString& s)
 {
-    if (s.isEmpty() || cbxSelectedDir->findText(s, Qt::MatchFixedString) >= 0)
+    const QString entry = boxPaths_.show(ExactBytes(s));
+    if (s.isEmpty() || cbxSelectedDir->findText(entry, Qt::MatchFixedString) >= 0)
         return;
     // Adding the first item would put it into the box.
-    const QString shown = BoxText();
-    cbxSelectedDir->addItem(s);
-    SetBoxText(shown);
+    const QString shown = cbxSelectedDir->currentText();
+    cbxSelectedDir->addItem(entry);
+    cbxSelectedDir->setEditText(shown);
 }
 
 void TShellDirDialog::RemoveFromDirHistory(const QString& s)
 {
-    const int at = cbxSelectedDir->findText(s, Qt::MatchFixedString);
+    const int at = cbxSelectedDir->findText(boxPaths_.show(ExactBytes(s)), Qt::MatchFixedString);
     if (at >= 0)
         cbxSelectedDir->removeItem(at);
     if (cbxSelectedDir->count() > 0) {
         cbxSelectedDir->setCurrentIndex(0);
-        SetBoxText(cbxSelectedDir->itemText(0));
+        cbxSelectedDir->setEditText(cbxSelectedDir->itemText(0));
     }
 }
 
-void TShellDirDialog::cbxSelectedDirChange(const QString& text)
+void TShellDirDialog::cbxSelectedDirChange(const QString&)
 {
-    btbOK->setEnabled(FolderExists(text));
+    btbOK->setEnabled(IsExistingFolder(BoxText()));
 }
 
 void TShellDirDialog::cbxSelectedDirCloseUp(int index)
 {
     if (index >= 0)
-        GoToDirectory(cbxSelectedDir->itemText(index));
+        GoToDirectory(ShownPath(cbxSelectedDir->itemText(index)));
 }
 
 void TShellDirDialog::btbOKClick()
@@ -639,7 +650,7 @@ void TShellDirDialog::spbUpClick()
 void TShellDirDialog::spbHomeClick()
 {
     const QString home = IsNetworkPath(FDefaultDir) ? LocalPathOfNetworkPath(FDefaultDir) : FDefaultDir;
-    if (FolderExists(home)) {
+    if (IsExistingFolder(home)) {
         if (ShellTreeView->root() == rfNetwork || IsMountPoint(home)) {
             ShellTreeView->setRoot(home);
         } else {
@@ -648,7 +659,7 @@ void TShellDirDialog::spbHomeClick()
             ShellTreeView->makeSelectedVisible();
         }
     } else {
-        ErrorDialog(SafeFormat(dgettext("dialogs", "Directory not found:\r\n%s!"), {FDefaultDir}));
+        ErrorDialog(SafeFormat(dgettext("dialogs", "Directory not found:\r\n%s!"), {DisplayText(FDefaultDir)}));
         RemoveFromDirHistory(FDefaultDir);
     }
     ShellTreeView->setFocus();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ShownPaths.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QString>
@@ -44,7 +46,9 @@ public:
     ~TShellDirDialog() override;
 
     // Returns true when closed with OK; Dir then holds AppendPathDelimiter(box
-    // text). On any other close Dir is unchanged.
+    // text). On any other close Dir is unchanged. Dir and HomeDir are exact
+    // text (platform/NativePath.h: ExactText), so that a folder whose name is
+    // not UTF-8 can be started at and chosen.
     //
     // Test seam (DialogAnswers): recorded as kind "directory" with the title,
     // Dir as passed in as text, and details "hidden", "fileView",
@@ -102,13 +106,15 @@ private:
     void RemoveFromDirHistory(const QString& s);
 
     QString BoxText() const;
-    void SetBoxText(const QString& text);
+    QString ShownPath(const QString& shown) const;
+    void SetBoxText(const QString& path);
     QString StartFolder() const;
     void CentreOnScreen();
     void ApplyPanelWidths();
     void RememberPanelWidths();
     bool MoveSelectionOff(const QString& doomed);
 
+    ShownPaths boxPaths_;
     QString FDefaultDir;
     QString FIniName;
     QString FIniSection;

@@ -1,17 +1,17 @@
 #include "dirdialog/ShellViews.h"
 
+#include "dirdialog/FolderReading.h"
 #include "dirdialog/ShellIcons.h"
+#include "dirdialog/ShellListModel.h"
 #include "dirdialog/ShellTreeModel.h"
-#include "gui/FileColumns.h"
 #include "localization/Translation.h"
 #include "platform/Mounts.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramLocations.h"
 #include "support/PathUtils.h"
 
 #include <QDir>
-#include <QFileSystemModel>
 #include <QHeaderView>
-#include <QSortFilterProxyModel>
 
 namespace vexelto {
 
@@ -21,7 +21,7 @@ constexpr int kRevealMilliseconds = 3000;
 
 QString ExistingFolderOr(const QString& folder, const QString& fallback)
 {
-    return FolderExists(folder) ? folder : fallback;
+    return IsExistingFolder(folder) ? folder : fallback;
 }
 
 std::vector<TShellTreeModel::Top> NetworkTops()
@@ -32,31 +32,18 @@ std::vector<TShellTreeModel::Top> NetworkTops()
     return tops;
 }
 
-} // namespace
-
-void RereadFolder(QFileSystemModel& files, const QString& folder)
+// The path cleaned as QDir::cleanPath cleans text; every byte kept.
+QString CleanExact(const QString& exactPath)
 {
-    if (!FolderExists(folder))
-        return;
-    // The model reads a folder again when it becomes the root path after
-    // having been it before (leaving the root path marks it unread).
-    QString elsewhere = QDir::cleanPath(folder + QLatin1String("/.."));
-    if (elsewhere == QDir::cleanPath(folder))
-        elsewhere = QDir::homePath() != QLatin1String("/") ? QDir::homePath() : QDir::tempPath();
-    files.setRootPath(folder);
-    files.setRootPath(elsewhere);
-    files.setRootPath(folder);
+    return ExactText(AbsoluteCleanPath(ExactBytes(exactPath), std::string()));
 }
+
+} // namespace
 
 // --- tree ---------------------------------------------------------------
 
-TShellTreeView::TShellTreeView(QWidget* parent)
-    : QTreeView(parent), files_(new QFileSystemModel(this)), model_(new TShellTreeModel(files_, this))
+TShellTreeView::TShellTreeView(QWidget* parent) : QTreeView(parent), model_(new TShellTreeModel(this))
 {
-    files_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    files_->setReadOnly(true);
-    // Without a root path the model reads no folder at all.
-    files_->setRootPath(QStringLiteral("/"));
     setModel(model_);
     setHeaderHidden(true);
     setIndentation(19);
@@ -68,7 +55,7 @@ TShellTreeView::TShellTreeView(QWidget* parent)
 
     revealTimer_.setSingleShot(true);
     connect(&revealTimer_, &QTimer::timeout, this, [this] { pendingReveal_.clear(); });
-    connect(files_, &QFileSystemModel::directoryLoaded, this, &TShellTreeView::revealWhenLoaded);
+    connect(model_, &TShellTreeModel::folderLoaded, this, &TShellTreeView::revealWhenLoaded);
     // Rows read or sorted above the selection move it out of view.
     connect(model_, &QAbstractItemModel::layoutChanged, this, &TShellTreeView::keepRevealing);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TShellTreeView::keepRevealing);
@@ -85,7 +72,7 @@ void TShellTreeView::setRoot(const QString& root)
         model_->setTops({{ExistingFolderOr(SpecialFolderPath(CSIDL_DESKTOP), home), {}}});
     } else if (root == rfPersonal) {
         model_->setTops({{ExistingFolderOr(SpecialFolderPath(CSIDL_PERSONAL), home), {}}});
-    } else if (root != rfMyComputer && FolderExists(root)) {
+    } else if (root != rfMyComputer && IsExistingFolder(root)) {
         model_->setTops({{root, {}}});
     } else {
         model_->setTops({{QStringLiteral("/"), {}}});
@@ -98,21 +85,21 @@ void TShellTreeView::setRoot(const QString& root)
 
 bool TShellTreeView::setPath(const QString& path)
 {
-    if (!FolderExists(path))
+    if (!IsExistingFolder(path))
         return false;
     const QModelIndex node = model_->indexOfFolder(path);
     if (!node.isValid())
         return false;
     setCurrentIndex(node);
     scrollTo(node);
-    pendingReveal_ = QDir::cleanPath(path);
+    pendingReveal_ = CleanExact(path);
     revealTimer_.start(kRevealMilliseconds);
     return true;
 }
 
 void TShellTreeView::revealWhenLoaded(const QString& directory)
 {
-    if (!pendingReveal_.isEmpty() && IsSameOrBelow(pendingReveal_, QDir::cleanPath(directory)))
+    if (!pendingReveal_.isEmpty() && IsSameOrBelow(pendingReveal_, directory))
         keepRevealing();
 }
 
@@ -146,7 +133,7 @@ bool TShellTreeView::isFileSystemNode(const QModelIndex& node) const
 
 bool TShellTreeView::isLink(const QModelIndex& node) const
 {
-    return isFileSystemNode(node) && QFileInfo(pathOf(node)).isSymLink();
+    return model_->isLink(node);
 }
 
 QString TShellTreeView::pathOf(const QModelIndex& node) const
@@ -162,7 +149,7 @@ void TShellTreeView::refreshNode(const QModelIndex& node)
         setRoot(root_);
         return;
     }
-    RereadFolder(*files_, pathOf(node));
+    model_->refresh(node);
 }
 
 void TShellTreeView::makeSelectedVisible()
@@ -173,10 +160,7 @@ void TShellTreeView::makeSelectedVisible()
 
 void TShellTreeView::setShowHidden(bool show)
 {
-    QDir::Filters filter = QDir::AllDirs | QDir::NoDotAndDotDot;
-    if (show)
-        filter |= QDir::Hidden;
-    files_->setFilter(filter);
+    model_->setShowHidden(show);
 }
 
 void TShellTreeView::setLinkedList(TShellListView* list)
@@ -200,107 +184,27 @@ void TShellTreeView::showSelectionInList()
 
 // --- list ---------------------------------------------------------------
 
-// The rows of the list's folder that are files, with the list's own column
-// titles and sizes and dates in the program's locale; sorting is left to the file-system model, which knows
-// sizes and dates as numbers.
-class TShellListModel : public QSortFilterProxyModel {
-public:
-    explicit TShellListModel(QFileSystemModel* files, QObject* parent)
-        : QSortFilterProxyModel(parent), files_(files)
-    {
-        setSourceModel(files);
-    }
-
-    void setFolder(const QModelIndex& folder)
-    {
-        folder_ = folder;
-        invalidateFilter();
-    }
-
-    void setShowZip(bool show)
-    {
-        if (showZip_ == show)
-            return;
-        showZip_ = show;
-        invalidateFilter();
-    }
-
-    void sort(int column, Qt::SortOrder order) override { files_->sort(column, order); }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return QSortFilterProxyModel::headerData(section, orientation, role);
-        switch (section) {
-        case 0: return dgettext("dialogs", "Name");
-        case 1: return dgettext("dialogs", "Size");
-        case 2: return dgettext("dialogs", "Type");
-        case 3: return dgettext("dialogs", "Modified");
-        default: return QVariant();
-        }
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const QVariant localized = LocalizedFileColumn(mapToSource(index), role);
-        return localized.isValid() ? localized : QSortFilterProxyModel::data(index, role);
-    }
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
-    {
-        // The folders above the list's folder stay, so that it can be reached.
-        if (parent != folder_)
-            return true;
-        const QModelIndex entry = files_->index(row, 0, parent);
-        if (files_->isDir(entry))
-            return false;
-        return showZip_ || !files_->fileName(entry).endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
-    }
-
-private:
-    QFileSystemModel* files_;
-    QPersistentModelIndex folder_;
-    bool showZip_ = false;
-};
-
-TShellListView::TShellListView(QWidget* parent)
-    : QTreeView(parent), files_(new QFileSystemModel(this)), model_(new TShellListModel(files_, this))
+TShellListView::TShellListView(QWidget* parent) : QTreeView(parent), model_(new TShellListModel(this))
 {
-    files_->setReadOnly(false);
-    setShowHidden(false);
-    files_->setRootPath(QStringLiteral("/"));
     setModel(model_);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
     setSortingEnabled(true);
-    sortByColumn(0, Qt::AscendingOrder);
+    sortByColumn(TShellListModel::Name, Qt::AscendingOrder);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    setFolder(QString());
 }
 
 void TShellListView::setFolder(const QString& folder)
 {
-    folder_ = FolderExists(folder) ? QDir::cleanPath(folder) : QString();
-    QModelIndex source;
-    if (!folder_.isEmpty()) {
-        files_->setRootPath(folder_);
-        source = files_->index(folder_);
-    }
-    model_->setFolder(source);
-    // Without a folder the root shows only the file system's root, which is
-    // no file: the list stays empty.
-    setRootIndex(model_->mapFromSource(source));
+    folder_ = IsExistingFolder(folder) ? CleanExact(folder) : QString();
+    model_->setFolder(ExactBytes(folder_));
 }
 
 void TShellListView::setShowHidden(bool show)
 {
-    QDir::Filters filter = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot;
-    if (show)
-        filter |= QDir::Hidden | QDir::System;
-    files_->setFilter(filter);
+    model_->setShowHidden(show);
 }
 
 void TShellListView::setShowZip(bool show)
@@ -317,8 +221,7 @@ void TShellListView::SetColWidths(const QList<int>& widths)
 
 void TShellListView::refresh()
 {
-    if (!folder_.isEmpty())
-        RereadFolder(*files_, folder_);
+    model_->refresh();
 }
 
 } // namespace vexelto

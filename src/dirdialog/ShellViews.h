@@ -4,8 +4,6 @@
 #include <QTimer>
 #include <QTreeView>
 
-class QFileSystemModel;
-
 namespace vexelto {
 
 class TShellTreeModel;
@@ -19,16 +17,13 @@ inline const QString rfPersonal = QStringLiteral("rfPersonal");
 inline const QString rfMyComputer = QStringLiteral("rfMyComputer");
 inline const QString rfNetwork = QStringLiteral("rfNetwork");
 
-// Makes a file-system model read a folder again (the model reads a folder
-// once and otherwise only follows what its watcher reports, which misses
-// changes on network shares).
-void RereadFolder(QFileSystemModel& files, const QString& folder);
-
 class TShellListView;
 
 // The folder tree: folders only (hidden ones on request), sorted by name,
-// under one root. The selected node is the current one. Loading happens in
-// the file-system model's own thread, so nothing here waits for a folder.
+// under one root. The selected node is the current one. Folders are read on
+// threads of their own, so nothing here waits for a folder. Paths in and out
+// are exact text (platform/NativePath.h: ExactText), so that a folder whose
+// name is not UTF-8 can be chosen too.
 class TShellTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -60,7 +55,6 @@ public:
     TShellListView* linkedList() const { return linkedList_; }
 
     TShellTreeModel* shellModel() const { return model_; }
-    QFileSystemModel* files() const { return files_; }
 
 signals:
     void selectedFolderChanged();
@@ -73,7 +67,6 @@ private:
     void keepRevealing();
     void showSelectionInList();
 
-    QFileSystemModel* files_;
     TShellTreeModel* model_;
     TShellListView* linkedList_ = nullptr;
     QString root_;
@@ -91,7 +84,7 @@ class TShellListView : public QTreeView {
 public:
     explicit TShellListView(QWidget* parent = nullptr);
 
-    // Empty: shows nothing (a virtual node is selected).
+    // Exact text; empty: shows nothing (a virtual node is selected).
     void setFolder(const QString& folder);
     const QString& folder() const { return folder_; }
     void setShowHidden(bool show);
@@ -101,10 +94,9 @@ public:
     void SetColWidths(const QList<int>& widths);
     void refresh();
 
-    QFileSystemModel* files() const { return files_; }
+    TShellListModel* listModel() const { return model_; }
 
 private:
-    QFileSystemModel* files_;
     TShellListModel* model_;
     QString folder_;
 };

@@ -13,6 +13,7 @@
 #include "platform/NativePath.h"
 #include "support/PathUtils.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QThread>
 #include <algorithm>
@@ -30,8 +31,17 @@ constexpr unsigned kSyncThreads = 4;
 constexpr unsigned kLookaheadPerWorker = 8;
 } // namespace
 
+namespace {
+RunSettings StoppedBy(RunSettings settings, const std::atomic<bool>* stop)
+{
+    settings.options.stop = stop;
+    return settings;
+}
+} // namespace
+
 ConversionRun::ConversionRun(RunSettings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings))
+    // A cancel reaches the pictures in work too, between their rows.
+    : QObject(parent), m_settings(StoppedBy(std::move(settings), &m_cancel))
 {
 }
 
@@ -131,7 +141,7 @@ std::optional<ConversionRun::Preparation> ConversionRun::ensureTarget(const std:
         return Preparation::Declined;
     if (target.empty())
         CreateFolderPath(QString()); // throws "Unable to create directory"
-    if (!CreateFolders(target))
+    if (!CreateFolders(target, &m_targetError))
         return Preparation::TargetNotCreated;
     return std::nullopt;
 }
@@ -248,6 +258,20 @@ void ConversionRun::deliver(std::function<void()> emitEvent)
         emitEvent();
 }
 
+// Per-file progress goes to receivers that take it: a run on its own thread
+// posts it only where it is connected, so a window that reads handled() a
+// few times a second is not sent two events a file.
+bool ConversionRun::takesProgress(const QMetaMethod& signal) const
+{
+    return !m_async || isSignalConnected(signal);
+}
+
+void ConversionRun::deliverConverting(int i)
+{
+    if (takesProgress(QMetaMethod::fromSignal(&ConversionRun::converting)))
+        deliver([this, i, path = m_files[i]] { emit converting(i, path); });
+}
+
 void ConversionRun::commitAll()
 {
     RunCounts counts;
@@ -299,8 +323,9 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
     }
 
     std::size_t job = 0;
-    for (turn = 0; turn < counts.listed; ++turn) {
+    for (turn = 0; turn < counts.listed; m_handled.store(++turn, std::memory_order_relaxed)) {
         const int i = turn;
+        m_turn.store(i, std::memory_order_relaxed);
         if (m_cancel.load()) {
             counts.cancelled = true;
             return;
@@ -310,7 +335,7 @@ void ConversionRun::commitFiles(RunCounts& counts, int& turn)
                 return;
             continue;
         }
-        deliver([this, i, path = m_files[i]] { emit converting(i, path); });
+        deliverConverting(i);
         std::optional<JobOutcome> outcome = pipeline->take(job);
         if (!outcome) {
             counts.cancelled = true;
@@ -346,16 +371,16 @@ bool ConversionRun::reportUnconverted(int i, RunCounts& counts)
         return true;
     case FilePlan::Action::Refused:
         ++counts.refused;
-        deliver([this, i, path = m_files[i]] { emit converting(i, path); });
+        deliverConverting(i);
         deliver([this, i, reason = m_refusals[i]] { emit skipped(i, reason); });
         return true;
     case FilePlan::Action::PassOver:
         ++counts.skipped;
-        deliver([this, i, path = m_files[i]] { emit converting(i, path); });
+        deliverConverting(i);
         deliver([this, i, reason = plan.skip] { emit skipped(i, SkipReasonText(reason)); });
         return true;
     case FilePlan::Action::NotFound:
-        deliver([this, i, path = m_files[i]] { emit converting(i, path); });
+        deliverConverting(i);
         failFile(i, counts, NotFoundText(ExactText(m_sources[std::size_t(i)])));
         return true;
     }
@@ -414,7 +439,8 @@ QString ConversionRun::commitOne(int i, JobOutcome& outcome, RunCounts& counts)
         if (!failure.isNull())
             return failure;
         ++counts.written;
-        deliver([this, i, output = DisplayPath(m_outputs[std::size_t(i)])] { emit converted(i, output); });
+        if (takesProgress(QMetaMethod::fromSignal(&ConversionRun::converted)))
+            deliver([this, i, output = DisplayPath(m_outputs[std::size_t(i)])] { emit converted(i, output); });
         return QString();
     }
     case JobOutcome::Kind::Skipped: // changed since the list was made

@@ -7,6 +7,7 @@
 #include "platform/FolderWalk.h"
 #include "platform/NativePath.h"
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -112,7 +113,8 @@ public:
     void setConfirmCreate(ConfirmCreate confirm) { m_confirm = std::move(confirm); }
 
     // Throws the path helpers' error for an empty target ("Unable to create
-    // directory"), and std::logic_error while the run goes on.
+    // directory"), FolderReadError for a PNG folder that cannot be read, and
+    // std::logic_error while the run goes on.
     Preparation prepare();
     // prepare() in two steps, for a caller that makes the file list on
     // another thread: prepareTarget() where the question may be asked, then,
@@ -123,6 +125,8 @@ public:
     // one declined or not created when prepare() did not get Ready).
     QString target() const { return DisplayPath(m_target); }
     const std::string& nativeTarget() const { return m_target; }
+    // Why the target was not created (an errno value), after TargetNotCreated.
+    int targetError() const { return m_targetError; }
     // The file list as shown: bytes that are not UTF-8 appear as replacement
     // characters, so use nativeFiles() to reach the files themselves.
     const QStringList& files() const { return m_files; }
@@ -142,12 +146,20 @@ public:
     // From start() or exec() until finished() has been emitted.
     bool isRunning() const { return m_running; }
 
-    // Stops between files; what is written stays written.
+    // Stops between files, and the pictures in work between their rows;
+    // what is written stays written. Safe from a signal handler.
     void cancel() noexcept { m_cancel.store(true); }
+
+    // Any thread, while it runs: the files of the list whose turn is over
+    // (written, passed over, up to date or failed), and the index of the
+    // one whose turn it is.
+    int handled() const { return m_handled.load(std::memory_order_relaxed); }
+    int turn() const { return m_turn.load(std::memory_order_relaxed); }
 
     // The reasons and messages of skipped(), failed() and warned() hold paths
     // as exact text (ExactText, which keeps every byte): DisplayText shows
-    // them to people. The paths of converting() and converted() are shown ones.
+    // them to people. The paths of converting() and converted() are shown
+    // ones; after start() these two reach only receivers connected before.
 signals:
     void started(int count);
     void converting(int index, const QString& path);
@@ -181,11 +193,14 @@ private:
     void finish(const RunCounts& counts);
     // Emits on this object's thread: at once when running there, else queued.
     void deliver(std::function<void()> emitEvent);
+    bool takesProgress(const QMetaMethod& signal) const;
+    void deliverConverting(int index);
     unsigned workerCount() const;
 
     const RunSettings m_settings;
     ConfirmCreate m_confirm;
     std::string m_target;
+    int m_targetError = 0;
     QStringList m_files;
     std::vector<std::string> m_sources;
     std::vector<std::string> m_outputs;
@@ -216,6 +231,8 @@ private:
     bool m_async = false;
     RunCounts m_counts;
     std::atomic<bool> m_cancel{false};
+    std::atomic<int> m_handled{0};
+    std::atomic<int> m_turn{0};
     std::thread m_committer;
 };
 

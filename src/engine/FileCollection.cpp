@@ -1,9 +1,11 @@
 #include "engine/FileCollection.h"
 
+#include "engine/RunTexts.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vexelto {
 
@@ -34,6 +36,12 @@ bool MatchesWildcards(const QString& n, const QString& m)
 }
 
 } // namespace
+
+FolderReadError::FolderReadError(std::string folder, int error)
+    : std::runtime_error(FolderUnreadableText(DisplayPath(folder), error).toStdString()), m_folder(std::move(folder)),
+      m_error(error)
+{
+}
 
 bool MatchesMask(const QString& name, const QString& mask)
 {
@@ -162,10 +170,18 @@ void CollectMatchingFiles(const std::string& folder, const QString& mask, std::v
     }
     if (nameMask.isEmpty())
         return;
+    int error = 0;
+    std::vector<std::string> entries = ListNonFolderEntries(searchFolder, &error);
+    if (error != 0 && error != ENOENT && error != ENOTDIR) {
+        std::string unreadable = searchFolder.empty() ? std::string(".") : searchFolder;
+        if (unreadable.size() > 1 && unreadable.back() == '/')
+            unreadable.pop_back();
+        throw FolderReadError(unreadable, error);
+    }
     if (!searchFolder.empty() && searchFolder.back() != '/')
         searchFolder += '/';
     // searchFolder is empty or ends in "/": joining is appending.
-    for (const ShownName& name : MatchingNames(ShownNames(ListNonFolderEntries(searchFolder)), nameMask, literal.has_value()))
+    for (const ShownName& name : MatchingNames(ShownNames(std::move(entries)), nameMask, literal.has_value()))
         list.push_back(searchFolder + name.bytes);
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,20 @@ QString MaskItemForName(const QString& name);
 // would match another file there (one that differs only in letter case).
 QString MaskItemForFile(const std::string& folder, const QString& name);
 
+// A folder the masks are searched in that is there but cannot be read (no
+// permission, an I/O error): which files match cannot be told. what() says
+// so in the user's language.
+class FolderReadError : public std::runtime_error {
+public:
+    FolderReadError(std::string folder, int error);
+    const std::string& folder() const { return m_folder; }
+    int error() const { return m_error; }
+
+private:
+    std::string m_folder;
+    int m_error;
+};
+
 // Appends the path of every file matching mask to list, folder and paths in
 // the file system's encoding (a name need not be valid UTF-8; it is matched
 // as shown, with replacement characters). The mask is joined to folder first; a mask with a
@@ -43,6 +58,8 @@ QString MaskItemForFile(const std::string& folder, const QString& name);
 // mask the names are sorted the way a case-insensitive folder shows them, with
 // a fixed order for names that differ only in case or only in bytes. A
 // quoted mask (see SplitMaskList) matches the one file of exactly that name.
+// A folder that is not there matches nothing; one that cannot be read throws
+// FolderReadError.
 void CollectMatchingFiles(const std::string& folder, const QString& mask, std::vector<std::string>& list);
 
 // The file list of a run: every item of maskList (SplitMaskList) in order;

@@ -125,10 +125,25 @@ QString PassedFolderText(const PassedFolder& folder)
         break;
     case PassedFolder::Why::Unreadable:
         why = folder.error == ESTALE ? _("it was moved or replaced during the search")
-                                     : _("cannot read the folder: %1").arg(SystemErrorText(folder.error));
+                                     : FolderUnreadableReason(folder.error);
         break;
     }
     return _("%1: not searched: %2").arg(ExactText(folder.path), why);
+}
+
+QString FolderUnreadableReason(int error)
+{
+    return _("cannot read the folder: %1").arg(SystemErrorText(error));
+}
+
+QString FolderUnreadableText(const QString& folder, int error)
+{
+    return folder + QStringLiteral(": ") + FolderUnreadableReason(error);
+}
+
+QString TargetNotCreatedText(const QString& target, int error)
+{
+    return _("cannot create the BMP folder %1: %2").arg(target, SystemErrorText(error));
 }
 
 } // namespace vexelto

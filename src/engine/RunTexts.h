@@ -32,6 +32,14 @@ QString PlannedSummaryText(int toWrite, int upToDate);
 // A folder of a recursive run's tree that was not searched, and why.
 QString PassedFolderText(const PassedFolder& folder);
 
+// Why a folder could not be searched: "cannot read the folder: " and the
+// system's reason; with the folder's path before it.
+QString FolderUnreadableReason(int error);
+QString FolderUnreadableText(const QString& folder, int error);
+
+// The BMP folder could not be made, and why.
+QString TargetNotCreatedText(const QString& target, int error);
+
 // Why a file of the run is not written: its BMP file output would replace the
 // one made from an earlier source of the run, or a source of the run itself.
 QString OutputClashText(const QString& output, const QString& firstSource);

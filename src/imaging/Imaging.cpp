@@ -251,12 +251,17 @@ void WriteIndexed(const detail::PicturePass& pass, Dither dither, const BmpLayou
     writer.flush();
 }
 
-detail::PicturePass HeldPicture(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height)
+// stop, when set, is looked at between rows, as the reader does.
+detail::PicturePass HeldPicture(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                                const std::atomic<bool>* stop = nullptr)
 {
     return [=](const detail::RowVisit& visit) {
         const std::size_t stride = std::size_t{width} * 3;
-        for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t y = 0; y < height; ++y) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                throw ConversionStopped();
             visit(pixels + y * stride);
+        }
     };
 }
 
@@ -276,7 +281,8 @@ void ConvertIndexed(PngReader& reader, const ConvertOptions& options, const BmpL
     const Compositor compositor(options.background);
     if (HoldsPicture(PngHeader{reader.width(), reader.height(), reader.interlaced()}, options)) {
         const auto pixels = DecodeWholePicture(reader, compositor);
-        WriteIndexed(HeldPicture(pixels.get(), reader.width(), reader.height()), options.dither, layout, destination);
+        WriteIndexed(HeldPicture(pixels.get(), reader.width(), reader.height(), options.stop), options.dither, layout,
+                     destination);
         return;
     }
     bool decodedBefore = false;
@@ -294,6 +300,7 @@ enum class FileHeld { OnDisk, InMemory };
 
 void Convert(PngReader& reader, const ConvertOptions& options, BmpDestination& destination, FileHeld held)
 {
+    reader.stopWhen(options.stop);
     const BmpLayout layout = detail::MakeBmpLayout(reader.width(), reader.height(), options);
     CheckBmpFits(reader, layout);
     std::uint64_t peak = ConversionPeakBytes(PngHeader{reader.width(), reader.height(), reader.interlaced()}, options);

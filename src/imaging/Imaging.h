@@ -5,7 +5,9 @@
 // anything: its callers open the files (the engine through the platform
 // layer) and hand them over as a PngInput.
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -79,6 +81,17 @@ struct ConvertOptions {
     // once for the rows: a picture whose composite takes at most this many
     // bytes is decoded once and held, a larger one decoded twice.
     std::uint64_t heldPictureBytes = std::uint64_t{16} << 20;
+    // Looked at between rows when set: once it holds true, the conversion
+    // ends with ConversionStopped, so a stopped run does not wait for the
+    // rest of a large picture.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// Thrown when ConvertOptions::stop ended a conversion; what it wrote is
+// incomplete. Not a failure of the file.
+class ConversionStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "conversion stopped"; }
 };
 
 // Where a conversion puts the BMP file it makes. Rows stand at fixed places

@@ -1,6 +1,7 @@
 #include "imaging/PngReader.h"
 
 #include "imaging/CpuFeatures.h"
+#include "imaging/Imaging.h"
 #include "imaging/Unfilter.h"
 
 #include <isa-l/igzip_lib.h>
@@ -162,6 +163,7 @@ void PngReader::rewind()
     // that pass made.
     if (again.m_width != m_width || again.m_height != m_height || again.m_interlaced != m_interlaced)
         again.fail(N_("the file changed while it was converted"));
+    again.m_stop = m_stop;
     *this = std::move(again);
 }
 
@@ -371,6 +373,8 @@ bool PngReader::rowsAreNative() const
 
 bool PngReader::nextRow(DecodedRow& row)
 {
+    if (m_stop && m_stop->load(std::memory_order_relaxed))
+        throw ConversionStopped();
     if (m_pass == m_passes.size()) {
         if (!m_finished) {
             m_finished = true;

@@ -7,6 +7,7 @@
 #include "imaging/PngChunks.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,8 +68,10 @@ public:
     void start();
     RowFormat rowFormat() const { return m_format; }
     // The next row; its samples stay valid until the next call. False after
-    // the last row, once the rest of the file has been checked.
+    // the last row, once the rest of the file has been checked. Throws
+    // ConversionStopped once stop (see stopWhen) holds true.
     bool nextRow(DecodedRow& row);
+    void stopWhen(const std::atomic<bool>* stop) { m_stop = stop; }
 
     // Back to the start of the same input for another pass; start() comes
     // next. Throws ImagingError when the header is no longer the same.
@@ -138,6 +141,7 @@ private:
     std::vector<std::uint8_t> m_prior;
     std::vector<std::uint8_t> m_expanded;
     bool m_finished = false;
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 } // namespace vexelto::imaging::detail

@@ -37,7 +37,8 @@ int InjectedFileFault(FileStep step, const std::string& path)
     ScopedFileFault* fault = g_fault.load(std::memory_order_acquire);
     if (fault == nullptr || fault->m_step != step || !path.ends_with(fault->m_pathEnding))
         return 0;
-    if (fault->m_calls.fetch_add(1) + 1 != fault->m_nth)
+    const int call = fault->m_calls.fetch_add(1) + 1;
+    if (fault->m_nth != ScopedFileFault::kEveryCall && call != fault->m_nth)
         return 0;
     if (fault->m_action)
         fault->m_action();

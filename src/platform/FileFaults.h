@@ -22,6 +22,9 @@ enum class FileStep { Write, Sync, Rename };
 // another program had acted just then.
 class ScopedFileFault {
 public:
+    // As nth: every call, for an action that slows the writer down.
+    static constexpr int kEveryCall = 0;
+
     ScopedFileFault(FileStep step, int nth, int error, std::string pathEnding = {});
     ScopedFileFault(FileStep step, int nth, std::function<void()> action, std::string pathEnding = {});
     ~ScopedFileFault();

@@ -65,13 +65,31 @@ PathStatus StatPathAndLink(const std::string& path);
 
 // Names of the entries of folder that are not folders (links followed: a link
 // to a folder is a folder, a dangling link is left out), hidden ones included,
-// "." and ".." never, in the order the file system gives them. Empty when the
-// folder cannot be read.
-std::vector<std::string> ListNonFolderEntries(const std::string& folder);
+// "." and ".." never, in the order the file system gives them. Those read
+// before the folder could not be read further; error, when given, receives
+// why (an errno value) or 0.
+std::vector<std::string> ListNonFolderEntries(const std::string& folder, int* error = nullptr);
+
+// One entry of a folder as a file view shows it: what it is, its size and
+// date, links followed (one that leads nowhere is Missing).
+struct FolderEntry {
+    std::string name;
+    FileStatus status;
+    bool isLink = false;
+};
+
+// Every entry of folder but "." and "..", by its bytes, in the order the file
+// system gives them; error as for ListNonFolderEntries.
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder, int* error = nullptr);
+
+// Gives the entry `from` the path `to` unless something already has it
+// (EEXIST). 0 or the errno value.
+int RenameWithoutReplacing(const std::string& from, const std::string& to);
 
 // Creates folder and every missing folder above it, from the outermost
 // inwards (mode 0777 less the umask); true when it exists as a folder then.
-bool CreateFolders(const std::string& folder);
+// error, when given, receives why it does not (an errno value) or 0.
+bool CreateFolders(const std::string& folder, int* error = nullptr);
 
 // The current folder; empty when it cannot be told.
 std::string CurrentFolder();

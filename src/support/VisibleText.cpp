@@ -79,4 +79,11 @@ QString ShowControlCharacters(const QString& text)
     return shown;
 }
 
+QString Capitalized(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
 } // namespace vexelto

@@ -21,4 +21,9 @@ QString ShowControlCharacters(const QString& text);
 // of their bytes. Everything else stays as it is.
 QString EscapedForTerminal(const QString& exact);
 
+// The text with its first letter in upper case: reasons are written to
+// follow a name ("x.png: not a PNG file"); standing alone they begin a
+// sentence.
+QString Capitalized(QString text);
+
 } // namespace vexelto

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/Choosers.h"
+#include "dirdialog/ShellListModel.h"
 #include "dirdialog/ShellViews.h"
 
 #include <QAbstractProxyModel>
@@ -12,20 +13,37 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 
+#include <functional>
+
 namespace {
 
 // Size, Type and Date Modified of a file as the view shows them, once the
 // view's model has read them.
-QStringList ShownColumns(const QAbstractProxyModel& shown, const QFileSystemModel& files, const QString& path)
+QStringList ShownColumns(const std::function<QModelIndex(int column)>& cell)
 {
     QStringList texts;
     WaitUntil([&] {
         texts.clear();
         for (int column = 1; column <= 3; ++column)
-            texts << shown.mapFromSource(files.index(path, column)).data().toString();
+            texts << cell(column).data().toString();
         return !texts.contains(QString());
     });
     return texts;
+}
+
+QStringList ShownColumns(const QAbstractProxyModel& shown, const QFileSystemModel& files, const QString& path)
+{
+    return ShownColumns([&](int column) { return shown.mapFromSource(files.index(path, column)); });
+}
+
+QStringList ShownColumns(const QAbstractItemModel& list, const QString& path)
+{
+    return ShownColumns([&](int column) {
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (list.index(row, 0).data(TShellListModel::ExactPathRole).toString() == path)
+                return list.index(row, column);
+        return QModelIndex();
+    });
 }
 
 class GermanFileViews : public MainWindow {
@@ -46,10 +64,11 @@ protected:
         return path;
     }
 
-    void ExpectGerman(const QAbstractProxyModel& shown, const QFileSystemModel& files)
+    template <typename... Model>
+    void ExpectGerman(const Model&... shown)
     {
-        EXPECT_EQ(ShownColumns(shown, files, small), QStringList({"30 Bytes", "PNG-Bild", "17.12.26 10:05"}));
-        EXPECT_EQ(ShownColumns(shown, files, larger).first(), QStringLiteral("1,50 KiB"));
+        EXPECT_EQ(ShownColumns(shown..., small), QStringList({"30 Bytes", "PNG-Bild", "17.12.26 10:05"}));
+        EXPECT_EQ(ShownColumns(shown..., larger).first(), QStringLiteral("1,50 KiB"));
     }
 };
 
@@ -58,7 +77,7 @@ TEST_F(GermanFileViews, TheFolderDialogsFileList)
     TShellListView list;
     list.setFolder(dir.file("art"));
     list.show();
-    ExpectGerman(*qobject_cast<QAbstractProxyModel*>(list.model()), *list.files());
+    ExpectGerman(*list.model());
 }
 
 TEST_F(GermanFileViews, ThePngFilePicker)

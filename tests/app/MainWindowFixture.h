@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BackgroundJobs.h"
+#include "gui/BackgroundJobs.h"
 #include "app/VexeltoMain.h"
 
 #include "engine/RunTexts.h"

@@ -1,10 +1,18 @@
 #include "MainWindowFixture.h"
 
 #include "gui/DialogDriver.h"
+#include "localization/SystemErrorText.h"
+#include "support/VisibleText.h"
+
+#include "common/AsNobody.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 TEST_F(MainWindow, FirstStartShowsTheDesignedDefaults)
 {
@@ -122,6 +130,66 @@ TEST_F(MainWindow, ChoosingThePngFolderSetsTheBmpFolderUnlessItHoldsSubDir)
         EXPECT_EQ(form->edtBmpDir->currentText(), c.bmpAfter);
         EXPECT_EQ(form->edtImgFiles->currentText(), QString::fromLatin1(c.masksAfter));
         EXPECT_EQ(Items(form->edtImgDir), QStringList{folder});
+    }
+}
+
+// However the PNG folder is given, the run writes where the BMP field then
+// says: into the folder itself, or below the one "%SubDir%" stands in.
+TEST_F(MainWindow, TheBmpFilesGoWhereThePngFolderLeadsHoweverItIsGiven)
+{
+    const QString dozen = WritePngs("dozen", {"d01.png"});
+    const QString sixty = WritePngs("sixty", {"p01.png", "p02.png"});
+    const QString out = dir.mkdir("out");
+    enum class Given { TypedAndEnter, TypedAndTab, FromTheHistory, ByTheFolderButton };
+    const std::pair<Given, const char*> ways[] = {{Given::TypedAndEnter, "typed and Enter"},
+                                                  {Given::TypedAndTab, "typed and Tab"},
+                                                  {Given::FromTheHistory, "from the history"},
+                                                  {Given::ByTheFolderButton, "by the folder button"}};
+    for (const auto& [given, way] : ways) {
+        for (const bool subDir : {false, true}) {
+            SCOPED_TRACE(std::string(way) + (subDir ? ", %SubDir%" : ""));
+            auto form = Open();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            // Both folders chosen before, dozen last: the BMP field says dozen.
+            for (const QString& folder : {sixty, dozen}) {
+                DialogAnswers::setNextAnswer(folder);
+                QTest::mouseClick(form->btnImgDir, Qt::LeftButton);
+            }
+            if (subDir)
+                form->edtBmpDir->setEditText(out + "/%SubDir%");
+            QLineEdit* typed = form->edtImgDir->lineEdit();
+            switch (given) {
+            case Given::TypedAndEnter:
+            case Given::TypedAndTab:
+                typed->setFocus();
+                typed->selectAll();
+                QTest::keyClicks(typed, sixty);
+                QTest::keyClick(typed, given == Given::TypedAndEnter ? Qt::Key_Return : Qt::Key_Tab);
+                break;
+            case Given::FromTheHistory:
+                emit form->edtImgDir->activated(form->edtImgDir->findText(sixty));
+                break;
+            case Given::ByTheFolderButton:
+                DialogAnswers::setNextAnswer(sixty);
+                QTest::mouseClick(form->btnImgDir, Qt::LeftButton);
+                break;
+            }
+            WaitForPreview(*form);
+            EXPECT_EQ(form->laSample->text(), QStringLiteral("Sample: p01.png"));
+            const QString target = subDir ? out + "/sixty/" : sixty;
+            if (subDir)
+                DialogAnswers::setNextAnswer(mrYes); // out/sixty is made
+            QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+            EXPECT_EQ(WaitForRun(*form).written, 2);
+            EXPECT_EQ(DialogAnswers::pendingAnswers(), 0);
+            EXPECT_EQ(QDir(target).entryList({"*.bmp"}), (QStringList{"p01.bmp", "p02.bmp"}));
+            EXPECT_TRUE(QDir(dozen).entryList({"*.bmp"}).isEmpty());
+            for (const char* bmp : {"p01.bmp", "p02.bmp"})
+                QFile::remove(target + bmp);
+            QDir(out).removeRecursively();
+            QDir().mkpath(out);
+        }
     }
 }
 
@@ -383,6 +451,68 @@ TEST_F(MainWindow, EmptyPngFolderMatchesNothing)
     EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("No matching images found!"));
     EXPECT_FALSE(form->isRunning());
     QDir::setCurrent(previous);
+}
+
+// A folder the user may not read is not a folder without images: the
+// preview and the run say why, in the user's language.
+TEST_F(MainWindow, AFolderTheUserMayNotReadSaysPermissionDenied)
+{
+    const QString locked = WritePngs("locked", {"a.png"});
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        ScopedLanguage inLanguage(language);
+        const QString denied = SystemErrorText(EACCES);
+        auto form = Open();
+        ASSERT_EQ(::chmod(locked.toLocal8Bit().constData(), 0), 0);
+        {
+            const FileSystemAsNobody asNobody; // root reads anything
+            if (::geteuid() == 0 && !asNobody.active())
+                GTEST_SKIP() << "cannot meet the file system as nobody";
+            StartRunOver(*form, locked);
+            WaitForRun(*form);
+            form->UpdatePreview();
+            WaitForPreview(*form);
+        }
+        ::chmod(locked.toLocal8Bit().constData(), 0755);
+        EXPECT_EQ(form->PaintBox->message(), Capitalized(FolderUnreadableReason(EACCES)));
+        EXPECT_TRUE(form->PaintBox->message().endsWith(denied)) << form->PaintBox->message().toStdString();
+        EXPECT_TRUE(form->laSample->text().isEmpty()) << form->laSample->text().toStdString();
+        EXPECT_TRUE(form->laSample->toolTip().startsWith(locked.chopped(1) + ": "));
+        EXPECT_NE(form->lblStatusHeader->text(), NoMatchingImagesText());
+        EXPECT_EQ(DialogAnswers::lastShown().type, mtError);
+        EXPECT_EQ(DialogAnswers::lastShown().text, FolderUnreadableText(locked.chopped(1), EACCES));
+    }
+}
+
+// "Yes" to a BMP folder that cannot be made: the user is told which and why.
+TEST_F(MainWindow, ABmpFolderThatCannotBeMadeIsReportedWithTheReason)
+{
+    const QString folder = WritePngs("art", {"a.png"});
+    dir.write("file", "in the way");
+    const struct {
+        QString target;
+        int error;
+    } cases[] = {
+        {dir.file("file/sub"), ENOTDIR},
+        {dir.file(QString(300, u'n')), ENAMETOOLONG},
+    };
+    for (const char* language : {"en", "de"}) {
+        ScopedLanguage inLanguage(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(c.error));
+            auto form = Open();
+            form->edtImgDir->setEditText(folder);
+            form->edtImgFiles->setEditText("*.png");
+            form->edtBmpDir->setEditText(c.target);
+            DialogAnswers::setNextAnswer(mrYes);
+            QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+            EXPECT_FALSE(form->isRunning());
+            EXPECT_EQ(DialogAnswers::lastShown().type, mtError);
+            EXPECT_EQ(DialogAnswers::lastShown().text, Capitalized(TargetNotCreatedText(c.target, c.error)));
+            EXPECT_TRUE(DialogAnswers::lastShown().text.contains(SystemErrorText(c.error)));
+        }
+    }
 }
 
 TEST_F(MainWindow, RunShowsProgressAndStopEndsItBetweenFiles)

@@ -7,6 +7,7 @@
 #include "gui/DialogDriver.h"
 
 #include "common/LargePng.h"
+#include "platform/FileFaults.h"
 
 #include <QAbstractProxyModel>
 #include <QColorDialog>
@@ -18,6 +19,8 @@
 #include <QScrollBar>
 
 #include <zlib.h>
+
+#include <thread>
 
 namespace {
 
@@ -205,6 +208,82 @@ TEST_F(MainWindow, AQuickRunKeepsTheWindowResponsive)
     EXPECT_TRUE(DialogAnswers::lastShown().text.contains(form->ProgVersName));
     EXPECT_EQ(WaitForRun(*form).written, 3000);
     EXPECT_LE(paints.count, clock.elapsed() / 50 + 10) << clock.elapsed() << " ms";
+}
+
+// Stop over thousands of small files whose commits are slowed down: only
+// the file being written then is finished, the window says at once that it
+// is stopping, and the bar shows the files written.
+TEST_F(MainWindow, StopComesAtOnceAndTheBarShowsTheFilesWritten)
+{
+    QStringList names;
+    for (int i = 0; i < 20000; ++i)
+        names << QStringLiteral("t%1.png").arg(i, 5, 10, QLatin1Char('0'));
+    const QString folder = WritePngs("tiny", names, {1, 1});
+    const ScopedFileFault slowCommits(
+        FileStep::Rename, ScopedFileFault::kEveryCall, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+        ".bmp");
+    auto form = Open();
+    StartRunOver(*form, folder);
+    WaitUntilConverting(*form);
+    ASSERT_TRUE(WaitUntil([&] { return slowCommits.calls() >= 200; }));
+    // Clicked as a person would: behind whatever the window has still to do.
+    int committedAtStop = -1;
+    int barAtStop = -1;
+    QString headerAtStop;
+    QMetaObject::invokeMethod(
+        form.get(),
+        [&] {
+            committedAtStop = slowCommits.calls();
+            QTest::mouseClick(form->bbConvert, Qt::LeftButton);
+            barAtStop = form->pbProgress->value();
+            headerAtStop = form->lblStatusHeader->text();
+        },
+        Qt::QueuedConnection);
+    const RunCounts counts = WaitForRun(*form);
+    ASSERT_GE(committedAtStop, 200);
+    const int jobs = QThread::idealThreadCount();
+    EXPECT_TRUE(counts.cancelled);
+    EXPECT_EQ(headerAtStop, QStringLiteral("Stopping…"));
+    EXPECT_LE(counts.written - committedAtStop, jobs + 2);
+    EXPECT_LE(std::abs(barAtStop - committedAtStop), jobs);
+    EXPECT_EQ(QDir(folder).entryList({"*.bmp"}).size(), counts.written);
+}
+
+// Quit during one large picture, at 24 and at 8 bits: the window says at
+// once that it is stopping, and closes as soon as the picture has stopped
+// between its rows, not once it is done.
+TEST_F(MainWindow, ClosingDuringOneSlowPictureStopsItBetweenItsRows)
+{
+    const QString folder = dir.mkdir("large") + u'/';
+    LargePngFormat format;
+    format.width = 4000;
+    format.height = 2000; // rows written a block at a time, each block slowly
+    ASSERT_TRUE(WriteLargePng((folder + "big.png").toStdString(), format,
+                              [](std::uint32_t y, std::vector<std::uint8_t>& row) {
+                                  std::fill(row.begin(), row.end(), std::uint8_t(y));
+                              }));
+    for (const int depth : {24, 8}) {
+        SCOPED_TRACE(depth);
+        const ScopedFileFault slowWrites(
+            FileStep::Write, ScopedFileFault::kEveryCall,
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }, ".bmp");
+        auto form = Open();
+        QTest::mouseClick(depth == 8 ? form->rb8Bit : form->rb24Bit, Qt::LeftButton);
+        StartRunOver(*form, folder);
+        WaitUntilConverting(*form);
+        ASSERT_TRUE(WaitUntil([&] { return slowWrites.calls() >= 2; })); // inside the picture
+        const int writesAtClose = slowWrites.calls();
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(WaitUntil([&] { return form->lblStatusHeader->text() == QStringLiteral("Stopping…"); }, 10000));
+        EXPECT_FALSE(form->bbConvert->isEnabled());
+        const RunCounts counts = WaitForRun(*form);
+        EXPECT_TRUE(counts.cancelled);
+        EXPECT_EQ(counts.written, 0);
+        EXPECT_FALSE(form->isVisible());
+        // The block in work when Quit came is the last one written.
+        EXPECT_LE(slowWrites.calls(), writesAtClose + 1);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"big.png"});
+    }
 }
 
 TEST_F(MainWindow, TheWindowIsGermanThroughout)

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,3 +50,33 @@ inline ProgramForNobody ProgramNobodyCanRun(const QString& program, const TempDi
         return {{}, QStringLiteral("nobody cannot reach %1, nor the temporary folder %2").arg(program, folder.path())};
     return {copy, {}};
 }
+
+// For a test in the process itself: the calling thread, and every thread it
+// starts while this lives, meets the file system as nobody (a root caller
+// also loses its right to pass over permissions); threads already running
+// stay as they were. Takes root; active() tells whether it took effect.
+class FileSystemAsNobody {
+public:
+    FileSystemAsNobody()
+    {
+        if (::geteuid() != 0)
+            return;
+        ::setfsgid(kNobody);
+        ::setfsuid(kNobody);
+        m_active = ::setfsuid(kNobody) == int(kNobody);
+    }
+    ~FileSystemAsNobody()
+    {
+        if (::geteuid() != 0)
+            return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
+    FileSystemAsNobody(const FileSystemAsNobody&) = delete;
+    FileSystemAsNobody& operator=(const FileSystemAsNobody&) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    bool m_active = false;
+};

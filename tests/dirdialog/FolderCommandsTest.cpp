@@ -2,11 +2,11 @@
 
 #include "common/LockedFolder.h"
 #include "dirdialog/FolderCommands.h"
+#include "dirdialog/ShellTreeModel.h"
 #include "gui/DialogAnswers.h"
 #include "gui/MessageDialogs.h"
 
 #include <QFile>
-#include <QFileSystemModel>
 #include <QTest>
 
 #include <fcntl.h>
@@ -108,12 +108,12 @@ TEST_F(FolderCommandsTest, CancelChangesNothingAndRereadsNothing)
     const QString doomed = folder("Projects/old");
     Write(doomed + "/file.txt");
     Select(doomed);
-    const QString watched = tree()->files()->rootPath();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree()->shellModel()->pendingReads() == 0; }));
     ScopedDialogAnswers answers{-1};
     Trigger("itmDelete");
     EXPECT_TRUE(QFileInfo::exists(doomed + "/file.txt"));
     EXPECT_EQ(tree()->path(), doomed);
-    EXPECT_EQ(tree()->files()->rootPath(), watched);
+    EXPECT_EQ(tree()->shellModel()->pendingReads(), 0);
     EXPECT_EQ(DialogAnswers::shown().size(), 1);
 }
 

@@ -1,21 +1,26 @@
 #include "DirDialogFixture.h"
 
+#include "dirdialog/ShellListModel.h"
+#include "dirdialog/ShellTreeModel.h"
 #include "gui/DialogAnswers.h"
 #include "gui/DialogDriver.h"
-#include "dirdialog/ShellTreeModel.h"
 #include "gui/ScreenMonitors.h"
+#include "platform/NativePath.h"
 #include "support/IniFile.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QFileSystemModel>
 #include <QMenu>
 #include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexelto {
 namespace {
@@ -393,6 +398,60 @@ TEST_F(ExecuteTest, GoToTheDefaultFolder)
     EXPECT_EQ(box()->count(), 0);
 }
 
+// Names that are not UTF-8 (Latin-1 "café"): the folder has its node and
+// its file a row, both shown with a replacement mark; choosing the folder
+// gives its exact bytes, and "Definitely" deletes that very folder, not the
+// one whose name holds the replacement mark itself.
+TEST_F(ExecuteTest, NamesThatAreNotUtf8AreListedChosenAndDeletedByTheirBytes)
+{
+    const std::string base = NativePath(folder("names"));
+    const std::string latin1 = base + "/caf\xE9";
+    const std::string lookalike = base + "/caf\xEF\xBF\xBD"; // "caf\uFFFD", as UTF-8
+    for (const std::string& made : {latin1, lookalike})
+        ASSERT_EQ(::mkdir(made.c_str(), 0755), 0);
+    const std::string png = latin1 + "/caf\xE9.png";
+    const int file = ::open(png.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    const QString shown = DisplayPath(base) + QStringLiteral("/caf\uFFFD");
+
+    QString dir = ExactText(latin1);
+    EXPECT_TRUE(Run(dir, Call{}, [&](TShellDirDialog& d, Seen& seen) {
+        TShellTreeModel* model = tree()->shellModel();
+        const QModelIndex node = model->indexOfFolder(ExactText(latin1));
+        if (!node.isValid()) {
+            ADD_FAILURE() << "no node";
+            d.reject();
+            return;
+        }
+        EXPECT_EQ(node.data().toString(), QStringLiteral("caf\uFFFD"));
+        EXPECT_EQ(tree()->path(), ExactText(latin1));
+        EXPECT_EQ(seen.box, shown);
+        EXPECT_TRUE(seen.okEnabled);
+        model->fetchMore(node.parent());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->pendingReads() == 0; }));
+        EXPECT_EQ(model->rowCount(node.parent()), 2); // each a node of its own
+
+        control<QCheckBox>("cbxFiles")->setChecked(true);
+        QAbstractItemModel* files = control<TShellListView>("ShellListView")->model();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return files->rowCount() == 1; }));
+        EXPECT_EQ(files->index(0, 0).data().toString(), QStringLiteral("caf\uFFFD.png"));
+        EXPECT_EQ(ExactBytes(files->index(0, 0).data(TShellListModel::ExactPathRole).toString()), png);
+        ClickOk(d, seen);
+    }));
+    EXPECT_EQ(ExactBytes(dir), latin1 + "/");
+    EXPECT_EQ(box()->itemText(0), shown);
+
+    tree()->setRoot(rfMyComputer);
+    ASSERT_TRUE(tree()->setPath(ExactText(latin1)));
+    ScopedDialogAnswers definitely{0};
+    control<QAction>("itmDelete")->trigger();
+    EXPECT_EQ(DialogAnswers::shown().value(0).text, "Delete \"" + shown + "\"");
+    EXPECT_EQ(DialogAnswers::shown().value(1).text, QStringLiteral("1 directories with 1 files deleted!"));
+    EXPECT_NE(::access(latin1.c_str(), F_OK), 0);
+    EXPECT_EQ(::access(lookalike.c_str(), F_OK), 0);
+}
+
 // After a folder command the box follows what the user clicks in the tree.
 TEST_F(ExecuteTest, TheBoxFollowsClicksAfterADelete)
 {
@@ -405,7 +464,10 @@ TEST_F(ExecuteTest, TheBoxFollowsClicksAfterADelete)
         Run(dir, Call{}, [&](TShellDirDialog& d, Seen&) {
             auto* tree = d.findChild<TShellTreeView*>("ShellTreeView");
             // Once b has been read: a reading begun before x2 is made would drop it again.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return tree->files()->rowCount(tree->files()->index(b)) == 1; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                TShellTreeModel* model = tree->shellModel();
+                return model->rowCount(model->indexOfFolder(b)) == 1 && model->pendingReads() == 0;
+            }));
             const auto pointOf = [&](const QString& path) {
                 const QModelIndex node = tree->shellModel()->indexOfFolder(path);
                 tree->scrollTo(node);

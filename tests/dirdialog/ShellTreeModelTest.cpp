@@ -1,10 +1,17 @@
 #include "DirDialogFixture.h"
 
+#include "dirdialog/ShellListModel.h"
 #include "dirdialog/ShellTreeModel.h"
+#include "gui/DialogAnswers.h"
+#include "platform/NativePath.h"
 
 #include <QAbstractItemModelTester>
-#include <QFileSystemModel>
 #include <QTest>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vexelto {
 namespace {
@@ -30,7 +37,21 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
-class ShellTreeModelTest : public testing::DirDialogTest {};
+class ShellTreeModelTest : public testing::DirDialogTest {
+protected:
+    static void WaitForReadings(const TShellTreeModel& model)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.pendingReads() == 0; }, 10000)) << model.pendingReads();
+    }
+
+    static QStringList Names(const TShellTreeModel& model, const QModelIndex& parent)
+    {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(parent); ++row)
+            names << model.index(row, 0, parent).data().toString();
+        return names;
+    }
+};
 
 TEST_F(ShellTreeModelTest, StaysConsistentWhileFoldersAreReadMadeAndRemoved)
 {
@@ -40,50 +61,84 @@ TEST_F(ShellTreeModelTest, StaysConsistentWhileFoldersAreReadMadeAndRemoved)
     const QString shareB = folder("net/b");
     folder("net/a/one/two");
     folder("net/b/three");
-    QFileSystemModel files;
-    files.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    files.setRootPath("/");
-    TShellTreeModel model(&files);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (const char* name : {"Zero", "alpha", "10", "9", ".hidden"})
+        folder(QStringLiteral("net/a/") + name);
+    TShellTreeModel model;
+    // It reads every folder it meets: not to be let loose on "/".
+    auto tester = std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
 
-    model.setTops({{shareA, "//nas/a (" + shareA + ")"}, {shareB, {}}, {home() + "/missing", {}}},
+    model.setTops({{shareA, "//nas/a (" + shareA + ")"}, {shareB, {}}, {home() + "/missing", {}}, {shareA + "/one", {}}},
                   "Network");
     ASSERT_EQ(model.rowCount(), 1);
     const QModelIndex network = model.index(0, 0);
     EXPECT_TRUE(model.isVirtual(network));
     EXPECT_EQ(network.data().toString(), QStringLiteral("Network"));
-    ASSERT_EQ(model.rowCount(network), 2);  // the missing folder is left out
+    ASSERT_EQ(model.rowCount(network), 2); // the missing folder and the one below a top are left out
     const QModelIndex a = model.index(0, 0, network);
     EXPECT_EQ(a.data().toString(), "//nas/a (" + shareA + ")");
     EXPECT_EQ(model.folderPath(a), shareA);
     EXPECT_EQ(model.parent(a), network);
 
-    // Reading, sorting and changes on disk arrive through the file-system model.
+    // Read when asked, in a file manager's order: numbers by their value,
+    // letter case aside, dot folders only when asked for.
     model.fetchMore(a);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.rowCount(a) == 1; }, 10000)) << model.rowCount(a);
-    const QModelIndex one = model.index(0, 0, a);
+    WaitForReadings(model);
+    EXPECT_EQ(Names(model, a), QStringList({"9", "10", "alpha", "one", "Zero"}));
+    const QModelIndex one = model.index(3, 0, a);
     EXPECT_EQ(model.folderPath(one), shareA + "/one");
+    // A folder asked for by its path has its node before its parent is read.
     EXPECT_EQ(model.indexOfFolder(shareA + "/one/two").parent(), one);
-    EXPECT_FALSE(model.indexOfFolder(home()).isValid());  // above the tops
-    QDir().mkpath(shareA + "/zero");
-    QDir().mkpath(shareA + "/alpha");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.rowCount(a) == 3; }, 10000)) << model.rowCount(a);
+    EXPECT_FALSE(model.indexOfFolder(home()).isValid()); // above the tops
+    EXPECT_FALSE(model.indexOfFolder(shareA + "/gone").isValid());
+    EXPECT_TRUE(model.indexOfFolder(shareA + "/.hidden").isValid());
+
+    // The file system is not watched: a change shows once the folder is read
+    // again, and what is known below a folder that stays is kept.
     QDir(shareA + "/alpha").removeRecursively();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.rowCount(a) == 2; }, 10000)) << model.rowCount(a);
+    QDir().mkpath(shareA + "/beta");
+    model.refresh(a);
+    WaitForReadings(model);
+    EXPECT_EQ(Names(model, a), QStringList({".hidden", "9", "10", "beta", "one", "Zero"}));
+    EXPECT_EQ(Names(model, model.indexOfFolder(shareA + "/one")), QStringList({"two"}));
 
-    // A top folder that goes away leaves the tree (once its parent is watched).
-    const QModelIndex net = files.index(home() + "/net");
-    files.fetchMore(net);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return files.rowCount(net) == 2; }, 10000));
-    QDir(shareB).removeRecursively();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.rowCount(model.index(0, 0)) == 1; }, 10000)) << model.rowCount(model.index(0, 0));
+    model.setShowHidden(true);
+    model.fetchMore(model.indexOfFolder(shareA));
+    WaitForReadings(model);
+    EXPECT_EQ(Names(model, model.indexOfFolder(shareA)), QStringList({".hidden", "9", "10", "beta", "one", "Zero"}));
+    EXPECT_TRUE(ModelWarnings::All().isEmpty()) << ModelWarnings::All().join('\n').toStdString();
 
+    tester.reset();
     model.setTops({{"/", {}}});
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_FALSE(model.isVirtual(model.index(0, 0)));
     EXPECT_EQ(model.folderPath(model.index(0, 0)), QStringLiteral("/"));
     EXPECT_EQ(model.folderPath(model.indexOfFolder(shareA + "/one")), shareA + "/one");
-    EXPECT_TRUE(ModelWarnings::All().isEmpty()) << ModelWarnings::All().join('\n').toStdString();
+}
+
+// Renaming in the file list: the file is found by its bytes, and another
+// file of the new name is never replaced.
+TEST_F(ShellTreeModelTest, TheFileListRenamesByTheBytesAndNeverOverAnotherFile)
+{
+    const std::string base = NativePath(folder("names"));
+    for (const std::string name : {"caf\xE9.png", "taken.png"}) {
+        const int file = ::open((base + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(file, 0);
+        ::close(file);
+    }
+    TShellListModel list;
+    list.setFolder(base);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.isReading(); }));
+    ASSERT_EQ(list.rowCount(), 2);
+    const QModelIndex latin1 = list.index(0, TShellListModel::Name);
+    EXPECT_EQ(latin1.data().toString(), QStringLiteral("caf\uFFFD.png"));
+
+    ScopedDialogAnswers answers;
+    EXPECT_FALSE(list.setData(latin1, QStringLiteral("taken.png")));
+    EXPECT_EQ(DialogAnswers::lastShown().text, QStringLiteral("caf\uFFFD.png cannot be renamed to taken.png:\r\nFile exists"));
+    EXPECT_TRUE(list.setData(latin1, QStringLiteral("renamed.png")));
+    EXPECT_EQ(::access((base + "/renamed.png").c_str(), F_OK), 0);
+    EXPECT_NE(::access((base + "/caf\xE9.png").c_str(), F_OK), 0);
+    EXPECT_EQ(ExactBytes(latin1.data(TShellListModel::ExactPathRole).toString()), base + "/renamed.png");
 }
 
 } // namespace

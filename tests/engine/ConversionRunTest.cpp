@@ -7,6 +7,7 @@
 #include "platform/FileFaults.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
+#include "platform/SystemErrors.h"
 #include "RunFixtures.h"
 #include "support/PathUtils.h"
 
@@ -20,7 +21,6 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>

@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <sys/stat.h>
@@ -962,4 +963,56 @@ TEST(MemoryBudget, PeakBytesDecideWhatFits)
     ConvertOptions eightBit;
     eightBit.format = PixelFormat::pf8bit;
     EXPECT_EQ(ConversionPeakBytes(PngHeader{0xFFFFFFFFu, 0xFFFFFFFFu, true}, eightBit), ~std::uint64_t{0});
+}
+
+// Raises the stop flag at the first write, the headers: from then on no row
+// may be decoded.
+class StopAtFirstWrite final : public BmpDestination {
+public:
+    explicit StopAtFirstWrite(std::atomic<bool>& stop) : m_stop(stop) {}
+    void resize(std::uint64_t) override {}
+    void write(std::uint64_t, std::span<const std::uint8_t>) override
+    {
+        ++writes;
+        m_stop = true;
+    }
+    void read(std::uint64_t, std::span<std::uint8_t> bytes) override { std::fill(bytes.begin(), bytes.end(), 0); }
+    int writes = 0;
+
+private:
+    std::atomic<bool>& m_stop;
+};
+
+// A stop ends a conversion between rows whatever the kind, so a stopped run
+// does not wait for the rest of a large picture: raised before, nothing is
+// decoded; raised once the headers are written (at 4 and 8 bits after the
+// colour table's pass), no row follows them, whether the picture is
+// decoded again or held.
+TEST(Stop, EndsAConversionBetweenRows)
+{
+    TempDir dir;
+    for (const bool interlaced : {false, true}) {
+        PngKind kind;
+        kind.colorType = 6;
+        kind.width = 2048; // a few rows a block of the file
+        kind.height = 300;
+        kind.interlaced = interlaced;
+        const std::string path = WritePng(dir, "big.png", MakePng(kind));
+        for (const BmpKind& bmp : AllBmpKinds(false)) {
+            for (const bool held : {true, false}) {
+                SCOPED_TRACE(bmp.name + (interlaced ? ", interlaced" : "") + (held ? ", held" : ""));
+                std::atomic<bool> stop{true};
+                ConvertOptions options = bmp.options(0x808080);
+                options.stop = &stop;
+                if (!held)
+                    options.heldPictureBytes = 0;
+                SizeOnly file;
+                EXPECT_THROW(ConvertPngFile(path, options, file), ConversionStopped);
+                stop = false;
+                StopAtFirstWrite stopping(stop);
+                EXPECT_THROW(ConvertPngFile(path, options, stopping), ConversionStopped);
+                EXPECT_EQ(stopping.writes, 1);
+            }
+        }
+    }
 }

@@ -161,28 +161,84 @@ PathStatus StatPathAndLink(const std::string& path)
     return {StatAt(at.folder(), at.name()), true};
 }
 
-std::vector<std::string> ListNonFolderEntries(const std::string& folder)
+std::vector<std::string> ListNonFolderEntries(const std::string& folder, int* error)
 {
     std::vector<std::string> names;
-    const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str()));
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != ".." && IsListedAsFile(dir.get(), *entry))
-            names.push_back(name);
+    int failure = 0;
+    if (const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str())); !dir) {
+        failure = errno;
+    } else {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (!entry) {
+                failure = errno;
+                break;
+            }
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && IsListedAsFile(dir.get(), *entry))
+                names.push_back(name);
+        }
     }
+    if (error)
+        *error = failure;
     return names;
 }
 
-bool CreateFolders(const std::string& folder)
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder, int* error)
 {
-    if (folder.empty())
-        return false;
-    for (std::size_t end = folder.find('/', 1); end != std::string::npos; end = folder.find('/', end + 1))
-        ::mkdir(folder.substr(0, end).c_str(), 0777); // stops mattering at the first that fails
-    ::mkdir(folder.c_str(), 0777);
-    return StatPath(folder).kind == FileStatus::Kind::Folder;
+    std::vector<FolderEntry> entries;
+    int failure = 0;
+    if (const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str())); !dir) {
+        failure = errno;
+    } else {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (!entry) {
+                failure = errno;
+                break;
+            }
+            FolderEntry listed;
+            listed.name = entry->d_name;
+            if (listed.name == "." || listed.name == "..")
+                continue;
+            struct stat info {};
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since the listing
+            listed.isLink = S_ISLNK(info.st_mode);
+            listed.status = listed.isLink ? StatAt(::dirfd(dir.get()), listed.name) : StatusOf(info);
+            entries.push_back(std::move(listed));
+        }
+    }
+    if (error)
+        *error = failure;
+    return entries;
+}
+
+int RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    return RenameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
+bool CreateFolders(const std::string& folder, int* error)
+{
+    // The first folder that could not be made says why; later ones only
+    // follow from it.
+    int failure = 0;
+    const auto make = [&failure](const std::string& path) {
+        if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST && failure == 0)
+            failure = errno;
+    };
+    if (!folder.empty()) {
+        for (std::size_t end = folder.find('/', 1); end != std::string::npos; end = folder.find('/', end + 1))
+            make(folder.substr(0, end));
+        make(folder);
+    }
+    const bool made = !folder.empty() && StatPath(folder).kind == FileStatus::Kind::Folder;
+    if (error)
+        *error = made ? 0 : failure != 0 ? failure : folder.empty() ? ENOENT : ENOTDIR;
+    return made;
 }
 
 std::string CurrentFolder()

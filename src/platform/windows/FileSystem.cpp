@@ -5,6 +5,7 @@
 #include "platform/windows/WindowsFiles.h"
 
 #include <cerrno>
+#include <functional>
 
 namespace vexelto {
 
@@ -83,36 +84,85 @@ PathStatus StatPathAndLink(const std::string& path)
     return {StatusOf(entry.get()), false};
 }
 
-std::vector<std::string> ListNonFolderEntries(const std::string& folder)
+namespace {
+
+// Calls visit(name, kind) for every entry of folder; 0 when all were read, else
+// why the folder could not be read (ERROR_ACCESS_DENIED gives EACCES).
+int VisitEntries(const std::string& folder, const std::function<void(NativeHandle, std::string, ListedKind)>& visit)
 {
-    std::vector<std::string> names;
     const UniqueHandle listed = OpenFolderAt(kNoHandle, folder.empty() ? "." : folder, FolderUse::List, Links::Follow);
     if (!listed)
-        return names;
-    ListFolder(listed.get(), [&](std::string name, ListedKind kind) {
+        return errno;
+    const bool read = ListFolder(listed.get(), [&](std::string name, ListedKind kind) {
+        visit(listed.get(), std::move(name), kind);
+        return true;
+    });
+    return read ? 0 : errno;
+}
+
+void Report(int* error, int failure)
+{
+    if (error)
+        *error = failure;
+}
+
+} // namespace
+
+std::vector<std::string> ListNonFolderEntries(const std::string& folder, int* error)
+{
+    std::vector<std::string> names;
+    Report(error, VisitEntries(folder, [&](NativeHandle listed, std::string name, ListedKind kind) {
         if (kind == ListedKind::Other)
             names.push_back(std::move(name));
         else if (kind != ListedKind::Folder) {
             // A link: what it leads to; a dangling one is left out.
-            const std::optional<EntryStatus> target = FollowedStatusAt(listed.get(), name.c_str());
+            const std::optional<EntryStatus> target = FollowedStatusAt(listed, name.c_str());
             if (target && !target->isFolder())
                 names.push_back(std::move(name));
         }
-        return true;
-    });
+    }));
     return names;
 }
 
-bool CreateFolders(const std::string& folder)
+std::vector<FolderEntry> ListFolderEntries(const std::string& folder, int* error)
 {
-    if (folder.empty())
-        return false;
-    // From the outermost inwards; the drive or share at the root is there.
-    const std::string root = AbsoluteCleanPath(folder, CurrentFolder());
-    for (std::size_t end = root.find('/', 3); end != std::string::npos; end = root.find('/', end + 1))
-        CreateDirectoryW(ApiPath(root.substr(0, end)).c_str(), nullptr); // stops mattering at the first that fails
-    CreateDirectoryW(ApiPath(root).c_str(), nullptr);
-    return StatPath(folder).kind == FileStatus::Kind::Folder;
+    std::vector<FolderEntry> entries;
+    Report(error, VisitEntries(folder, [&](NativeHandle listed, std::string name, ListedKind kind) {
+        FolderEntry entry;
+        entry.isLink = kind == ListedKind::Link;
+        entry.status = StatAt(listed, name);
+        entry.name = std::move(name);
+        entries.push_back(std::move(entry));
+    }));
+    return entries;
+}
+
+int RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING an existing target is never replaced.
+    return MoveFileExW(ApiPath(from).c_str(), ApiPath(to).c_str(), 0) ? 0 : ErrnoOf(GetLastError());
+}
+
+bool CreateFolders(const std::string& folder, int* error)
+{
+    // The first folder that could not be made says why; later ones only
+    // follow from it.
+    int failure = 0;
+    const auto make = [&failure](const std::string& path) {
+        if (!CreateDirectoryW(ApiPath(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS
+            && failure == 0)
+            failure = ErrnoOf(GetLastError());
+    };
+    if (!folder.empty()) {
+        // From the outermost inwards; the drive or share at the root is there.
+        const std::string root = AbsoluteCleanPath(folder, CurrentFolder());
+        for (std::size_t end = root.find('/', 3); end != std::string::npos; end = root.find('/', end + 1))
+            make(root.substr(0, end));
+        make(root);
+    }
+    const bool made = !folder.empty() && StatPath(folder).kind == FileStatus::Kind::Folder;
+    Report(error, made ? 0 : failure != 0 ? failure : folder.empty() ? ENOENT : ENOTDIR);
+    return made;
 }
 
 std::string CurrentFolder()

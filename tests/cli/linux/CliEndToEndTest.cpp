@@ -620,13 +620,60 @@ TEST_F(Cli, MissingTargetNeedsYesWithoutATerminal)
     EXPECT_EQ(Bmps(target), QStringList{"a.bmp"});
 }
 
-TEST_F(Cli, TargetThatCannotBeMadeExitsOne)
+TEST_F(Cli, TargetThatCannotBeMadeExitsOneWithTheReason)
 {
     src.write("a.png", TestPng(1));
     out.write("file", "in the way");
-    const Outcome r = RunCli({"-y", src.path(), out.file("file/sub")});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(out.file("file/sub"))) << r.err.toStdString();
+    const struct {
+        QString target;
+        const char* reason;
+    } cases[] = {
+        {out.file("file/sub"), "Not a directory"},
+        {out.file(QString(300, u'n')), "File name too long"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = RunCli({"-y", src.path(), c.target});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "vexelto-cli: cannot create the BMP folder " + c.target + ": " + c.reason + "\n");
+    }
+}
+
+// A folder the user may not read is not a folder without images: the run
+// and the dry run say why, in the user's language, and fail.
+TEST_F(Cli, AFolderTheUserMayNotReadFailsTheRunWithTheReason)
+{
+    src.write("locked/a.png", TestPng(1));
+    const QString locked = src.file("locked");
+    ProgramForNobody program{QStringLiteral(VEXELTO_CLI_PATH), {}};
+    std::function<void()> asNobody;
+    if (::geteuid() == 0) {
+        for (const QString& folder : {src.path(), out.path()})
+            ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+        program = programForNobody();
+        if (program.path.isEmpty())
+            GTEST_SKIP() << program.unusable.toStdString();
+        asNobody = [] {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(100);
+        };
+    }
+    ASSERT_EQ(::chmod(locked.toLocal8Bit().constData(), 0), 0);
+    const struct {
+        QStringList args;
+        QString said;
+    } cases[] = {
+        {{locked, out.path()}, locked + ": cannot read the folder: Permission denied"},
+        {{"-n", locked, out.path()}, locked + ": cannot read the folder: Permission denied"},
+        {{"--lang", "de", locked, out.path()}, locked + ": Ordner kann nicht gelesen werden: Keine Berechtigung"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = RunProgram(program.path, c.args, {}, asNobody);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "vexelto-cli: " + c.said + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    ::chmod(locked.toLocal8Bit().constData(), 0755);
 }
 
 TEST_F(Cli, BadUsageExitsTwoWithAPointerToHelp)

@@ -1,10 +1,12 @@
 #include "platform/FileSystem.h"
 
+#include "common/AsNobody.h"
 #include "common/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,46 @@ TEST(FileSystem, ListsEveryNonFolderEntryByItsBytes)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".hidden.png", latin1, "link-to-pipe.png", "pipe.png"}));
     EXPECT_TRUE(ListNonFolderEntries(Native(dir, "no-such-folder")).empty());
+}
+
+// Why a folder cannot be listed or made is told, so that it is not taken
+// for a folder without files.
+TEST(FileSystem, SaysWhyAFolderCannotBeListedOrMade)
+{
+    TempDir dir;
+    int error = -1;
+    EXPECT_TRUE(ListNonFolderEntries(Native(dir, "no-such-folder"), &error).empty());
+    EXPECT_EQ(error, ENOENT);
+    ListNonFolderEntries(dir.path().toStdString(), &error);
+    EXPECT_EQ(error, 0);
+
+    Touch(Native(dir, "file"));
+    const struct {
+        std::string folder;
+        int error;
+    } cases[] = {
+        {Native(dir, "a/b/c"), 0},
+        {Native(dir, "file"), ENOTDIR},
+        {Native(dir, "file/below"), ENOTDIR},
+        {Native(dir, std::string(256, 'n')), ENAMETOOLONG},
+        {Native(dir, std::string(256, 'n') + "/below"), ENAMETOOLONG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(CreateFolders(c.folder, &error), c.error == 0);
+        EXPECT_EQ(error, c.error);
+    }
+
+    const std::string locked = Native(dir, "locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    const FileSystemAsNobody asNobody; // root reads and writes anything
+    if (::geteuid() == 0 && !asNobody.active())
+        GTEST_SKIP() << "cannot meet the file system as nobody";
+    EXPECT_TRUE(ListNonFolderEntries(locked, &error).empty());
+    EXPECT_EQ(error, EACCES);
+    EXPECT_FALSE(CreateFolders(Native(dir, "new/folder"), &error));
+    EXPECT_EQ(error, EACCES);
 }
 
 TEST(FileSystem, StatPathTellsKindSizeAndIdentityWithoutOpening)

@@ -1,4 +1,4 @@
-#include "app/BackgroundJobs.h"
+#include "gui/BackgroundJobs.h"
 
 #include <QMetaObject>
 
