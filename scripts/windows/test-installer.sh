@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks what scripts/windows/package.sh made, under 64-bit wine, in a wine prefix of
 # its own (BUILD_DIR/installer-test, removed at the end):
-#   - the installer, silently per user with the PATH component: the files (the same as
-#     in the zip, plus the uninstaller), the Start-menu entry, the uninstall entry in
-#     HKCU, the PATH entry after the user's own, the installed programs' --version;
+#   - the installer, silently per user with the PATH component, twice (the second
+#     replaces the first): the files (the same as in the zip, plus the uninstaller),
+#     the Start-menu entry, the uninstall entry in HKCU, the PATH entry after the
+#     user's own, the installed programs' --version;
 #     then its silent uninstaller (QuietUninstallString): no files, shortcut, key or
 #     PATH entry left, the user's PATH as it was before, nothing else in drive C: changed;
 #   - the same for all users (Program Files, HKLM), without the PATH component;
@@ -105,8 +106,10 @@ install_and_check() {
   local other=HKLM; [ "$root" = HKLM ] && other=HKCU
   local before; before="$(snapshot)"
 
-  echo "test-installer.sh: vexelto-$version-setup.exe $*"
+  # Twice: the second installation replaces the first, through its uninstaller.
+  echo "test-installer.sh: vexelto-$version-setup.exe $*, twice"
   timeout 300 "$wine" "$setup" "$@" < /dev/null || fail "the installer ended with status $?"
+  timeout 300 "$wine" "$setup" "$@" < /dev/null || fail "the installer, run again, ended with status $?"
   local dir lnk
   dir="$(unix_path "$dir_win")"
   lnk="$(unix_path "$menu_win")/Vexelto.lnk"

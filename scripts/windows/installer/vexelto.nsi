@@ -79,6 +79,15 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 
 Section "!$(SectionProgram)" SectionProgram
   SectionIn RO
+  ; An earlier installation in this folder goes first, through its own uninstaller,
+  ; so that no file of an older version stays behind. Run in place (_?=), it cannot
+  ; delete itself.
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+  ${AndIf} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    ExecWait '"$INSTDIR\${UNINSTALLER}" /$MultiUser.InstallMode /S _?=$INSTDIR'
+    Delete "$INSTDIR\${UNINSTALLER}"
+  ${EndIf}
   SetOutPath "$INSTDIR"
   !include "${GENERATED}\install-files.nsh"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
