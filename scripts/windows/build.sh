@@ -37,13 +37,10 @@ cmake --build "$build" -j"${VEXELTO_WINDOWS_JOBS:-$(nproc)}" "${targets[@]}"
 if [ $# -eq 0 ]; then
   if cmake --build "$build" --target vexelto > "$build/vexelto-link.log" 2>&1; then
     echo "Built in $repo/$build: vexelto-cli.exe, vexelto.exe and the test programs"
+    # The zip and the installer carry both programs.
+    scripts/windows/package.sh "$build"
   else
     echo "Built in $repo/$build: vexelto-cli.exe and the test programs;" \
-         "vexelto.exe does not link yet (see $build/vexelto-link.log)"
+         "vexelto.exe does not link yet (see $build/vexelto-link.log), so no installer was made"
   fi
-fi
-
-# The installer, when the project has one, is made from this build.
-if [ $# -eq 0 ] && [ -x scripts/windows/package.sh ]; then
-  scripts/windows/package.sh
 fi
