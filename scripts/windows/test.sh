@@ -90,3 +90,10 @@ excluded_regex="$(IFS='|'; echo "${excluded[*]}")"
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" -E "$excluded_regex" "$@"
+
+# The zip and the installer, in a wine prefix of their own, when build.sh made them
+# (only once vexelto.exe links) and the whole suite was asked for.
+cd "$repo"
+if [ $# -eq 0 ] && compgen -G "$build/vexelto-*-setup.exe" > /dev/null; then
+  scripts/windows/test-installer.sh "$build"
+fi
