@@ -26,8 +26,11 @@ TempDir::~TempDir()
 {
     namespace fs = std::filesystem;
 #ifdef _WIN32
-    // UTF-16, as Windows names are; the ANSI code page would lose most names.
-    const fs::path root(m_dir.path().toStdWString());
+    // UTF-16, as Windows names are (the ANSI code page would lose most
+    // names), behind "\\?\" so that names are taken as they are: a file
+    // named "COM1.png" is that file, not the serial port, and paths past
+    // MAX_PATH go too.
+    const fs::path root(L"\\\\?\\" + QDir::toNativeSeparators(m_dir.path()).toStdWString());
 #else
     const fs::path root(QFile::encodeName(m_dir.path()).toStdString());
 #endif
@@ -35,7 +38,10 @@ TempDir::~TempDir()
     // Tests take rights away from folders (and mark files read-only on
     // Windows, where such a file cannot be removed); give them back so
     // nothing is left behind.
-    for (fs::recursive_directory_iterator it(root, ignored), end; it != end; it.increment(ignored)) {
+    // An entry the walk cannot pass leaves the iterator where it is: stop
+    // there rather than spin, and let remove_all take what it can.
+    std::error_code walking;
+    for (fs::recursive_directory_iterator it(root, walking), end; !walking && it != end; it.increment(walking)) {
 #ifdef _WIN32
         const bool restricted = !it->is_symlink(ignored);
 #else
