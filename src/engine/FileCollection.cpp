@@ -165,7 +165,7 @@ void CollectMatchingFiles(const std::string& folder, const QString& mask, std::v
     // a quoted name is a name alone, whatever it holds.
     if (const qsizetype cut = mask.lastIndexOf(u'/'); !literal && cut >= 0) {
         const std::string maskFolder = NativePath(mask.left(cut + 1));
-        searchFolder = maskFolder.front() == '/' ? maskFolder : JoinedPath(folder, maskFolder);
+        searchFolder = HasRoot(maskFolder) ? maskFolder : JoinedPath(folder, maskFolder);
         nameMask = mask.mid(cut + 1);
     }
     if (nameMask.isEmpty())

@@ -100,6 +100,11 @@ std::vector<std::string> PathParts(const std::string& path)
     return parts;
 }
 
+bool HasRoot(const std::string& path)
+{
+    return RootLength(path) > 0;
+}
+
 std::string JoinedPath(const std::string& folder, const std::string& name)
 {
     if (folder.empty() || name.empty())

@@ -46,6 +46,10 @@ int EscapedByte(QChar unit);
 // and "D:x" in currentFolder when that is on D:, else in D:'s root.
 std::string AbsoluteCleanPath(const std::string& path, const std::string& currentFolder);
 
+// Whether path starts at a root of its own ("/"; on Windows also a drive,
+// "C:" included, a share or a "//?/" path) rather than below a folder.
+bool HasRoot(const std::string& path);
+
 // The parts of path between its "/", without empty and "." ones; ".." stays.
 std::vector<std::string> PathParts(const std::string& path);
 

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <tuple>
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -127,6 +128,7 @@ TEST_F(Run, DuplicateMasksConvertAndCountEveryFileTwice)
     EXPECT_EQ(FinishedText(counts), "4 images converted!");
 }
 
+#ifndef _WIN32 // a.PNG and a.png: a Windows folder holds one of them (platform tests: one target)
 // Two different sources with one output name: the first one listed writes it;
 // every later one is refused before any work, at its turn, and not counted.
 // The same source listed twice is converted twice.
@@ -154,6 +156,7 @@ TEST_F(Run, DifferentSourcesWithOneOutputNameAreRefusedAfterTheFirst)
     EXPECT_EQ(ReadFileBytes(out.file("a.bmp")), QByteArray(reinterpret_cast<const char*>(first.data()), qsizetype(first.size())));
     EXPECT_EQ(FinishedText(rec.counts), "3 images converted!");
 }
+#endif
 
 #ifndef _WIN32 // symbolic links need a privilege on Windows
 // A source of the run is never written over, whichever name or link reaches it.
@@ -301,11 +304,15 @@ TEST_F(Run, WriteFaultStopsTheRunAtItsFileOrIsPassedWithKeepGoing)
 {
     for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
         src.write(name, TestPng(name[0]));
-    const std::pair<FileStep, int> faults[] = {
-        {FileStep::Write, ENOSPC}, {FileStep::Sync, EIO}, {FileStep::Rename, EDQUOT}, {FileStep::Write, EROFS}};
+    // The reasons in the program's own words, the same on every system
+    // (the C library of Windows has no text for EDQUOT).
+    const std::tuple<FileStep, int, QString> faults[] = {{FileStep::Write, ENOSPC, "No space left on device"},
+                                                         {FileStep::Sync, EIO, "Input/output error"},
+                                                         {FileStep::Rename, EDQUOT, "Disk quota exceeded"},
+                                                         {FileStep::Write, EROFS, "Read-only file system"}};
     for (const bool keepGoing : {false, true}) {
-        for (const auto& [step, error] : faults) {
-            SCOPED_TRACE(std::string(keepGoing ? "keep going, " : "") + std::strerror(error));
+        for (const auto& [step, error, reason] : faults) {
+            SCOPED_TRACE((keepGoing ? "keep going, " : "") + reason.toStdString());
             TempDir target;
             target.write("b.bmp", "old contents");
             settings.bmpFolder = target.path().toStdString();
@@ -323,7 +330,7 @@ TEST_F(Run, WriteFaultStopsTheRunAtItsFileOrIsPassedWithKeepGoing)
             EXPECT_EQ(rec.counts.failed, 1);
             EXPECT_EQ(rec.counts.stoppedOnError, !keepGoing);
             EXPECT_TRUE(rec.log.contains("failed 1"));
-            EXPECT_EQ(rec.messages, QStringList{target.file("b.bmp") + ": cannot write file: " + std::strerror(error)});
+            EXPECT_EQ(rec.messages, QStringList{target.file("b.bmp") + ": cannot write file: " + reason});
         }
     }
 }

@@ -93,6 +93,7 @@ TEST_F(CollectFiles, AbsoluteMaskIsSearchedInItsOwnFolder)
               std::vector<std::string>{other.file("q.png").toStdString()});
 }
 
+#ifndef _WIN32 // names with "*", quotes, or only letter case between them: no Windows folder holds them
 // Names chosen with the file button or dropped on the window may hold ";",
 // "*", "?" or quotes: quoted, each means exactly its own file.
 TEST(CollectFileList, QuotedNamesAreTakenExactly)
@@ -138,5 +139,6 @@ TEST(CollectFileList, SortsCaseInsensitivelyWithAFixedOrderForTies)
         names.push_back(path.substr(path.find_last_of('/') + 1));
     EXPECT_EQ(names, (std::vector<std::string>{"_x", "A", "a", "B", "b", "C", "\xFE.x", "\xFF.x"}));
 }
+#endif
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -475,7 +476,11 @@ public:
     }
     void resize(std::uint64_t size) override
     {
-        WriteBytes(m_png, m_rewritten);
+        try {
+            WriteBytes(m_png, m_rewritten);
+        } catch (const std::runtime_error&) {
+            rewriteRefused = true;
+        }
         bytes.resize(std::size_t(size));
     }
     void write(std::uint64_t offset, std::span<const std::uint8_t> data) override
@@ -487,6 +492,7 @@ public:
         std::copy_n(bytes.begin() + std::ptrdiff_t(offset), data.size(), data.begin());
     }
     std::vector<std::uint8_t> bytes;
+    bool rewriteRefused = false;
 
 private:
     std::string m_png;
@@ -498,8 +504,15 @@ private:
 // A PNG rewritten while it is converted: colours the first pass never saw
 // get their nearest entry of the exact table (a lookup that found nothing
 // once searched forever), and a picture of another size is refused.
+// Windows lets no one write a file the conversion holds open, so there both
+// passes read the picture as it was.
 TEST(EightBit, AFileRewrittenBetweenThePassesIsMappedOrRefused)
 {
+#ifdef _WIN32
+    constexpr bool kWritersShutOut = true;
+#else
+    constexpr bool kWritersShutOut = false;
+#endif
     TempDir dir;
     constexpr std::uint32_t kWidth = 16, kHeight = 8;
     std::vector<std::uint8_t> twoColours, otherColours;
@@ -515,6 +528,7 @@ TEST(EightBit, AFileRewrittenBetweenThePassesIsMappedOrRefused)
 
     RewritingOnResize sameSize(path, MakeRgbaPng(kWidth, kHeight, otherColours));
     ConvertPngFile(path, options, sameSize);
+    EXPECT_EQ(sameSize.rewriteRefused, kWritersShutOut);
     const Bitmap mapped = ExpandIndexed(sameSize.bytes);
     for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
         const bool left = i % kWidth < kWidth / 2;
@@ -527,8 +541,9 @@ TEST(EightBit, AFileRewrittenBetweenThePassesIsMappedOrRefused)
     RewritingOnResize taller(path, MakeRgbaPng(kWidth, kHeight * 2, Gradient(kWidth, kHeight * 2)));
     try {
         ConvertPngFile(path, options, taller);
-        ADD_FAILURE() << "a picture of another size was mapped";
+        EXPECT_TRUE(kWritersShutOut && taller.rewriteRefused) << "a picture of another size was mapped";
     } catch (const ImagingError& e) {
+        EXPECT_FALSE(kWritersShutOut);
         EXPECT_EQ(std::string(e.what()), path + ": the file changed while it was converted");
     }
 }
