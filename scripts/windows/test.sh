@@ -33,8 +33,6 @@ fi
 excluded=(
   # Widget geometry, fonts and translated widgets under the offscreen plugin on wine:
   # the window on Windows is the next step.
-  'Component\.NamedDomainIsUsed'
-  'Component\.TranslatesTextPropertiesOnceAndRemembersTheSource'
   'MessageForm\.TitleWidensTheFormToTitleWidthPlus50WithinTheWorkArea'
   'PathWidth\.ShortenPathToWidthMeasuresWithAFont'
   'SelectDialogTest\.ButtonRowsOfThreeWithTheLastRowRightAligned'
@@ -49,23 +47,6 @@ excluded=(
   'SelectDialogTest\.WideMessageWidensTheDialogAndKeepsButtonsRightAligned'
   'SelectDialogTest\.WiderButtonsScaleTheWholeRow'
   'SelectDialogTest\.WorkedExampleOfTheDeleteCommand'
-  # The message catalogue fixtures (made by the host's msgfmt) throw under wine; not
-  # yet examined.
-  'BothByteOrders/MoRoundTrip\.ReadsWhatMsgfmtWrote/Big'
-  'BothByteOrders/MoRoundTrip\.ReadsWhatMsgfmtWrote/Little'
-  'CatalogueLocations\.BesideTheProgramThenInTheInstalledShareFolder'
-  'German\.CatalogueOnDiskReplacesTheCompiledOne'
-  'GermanCatalogues\.EveryTextTheProgramTranslatesHasAnEntry'
-  'MoCatalog\.LoadRefusesMissingAndOversizedFiles'
-  'MoCatalog\.RejectsDamagedFiles'
-  'Selection\.SettingsFileFollowsTheOptions'
-  'Translation\.CompiledInCatalogueAnswersUntilAFileOnDiskReplacesIt'
-  'Translation\.DamagedCatalogueLeavesTextsEnglish'
-  'Translation\.EmptyCodeTakesLangFromEnvironment'
-  'Translation\.FindsCatalogueByFullCodeThenFirstTwoLetters'
-  'Translation\.LooksUpDefaultAndNamedDomainsWithCrLf'
-  'Translator\.BuiltInTextsAskDefaultThenResourceDomainsInOrder'
-  'Translator\.TranslatorAnswersOurContextsOnly'
   # Written with Linux paths and links ("/a/b", "/srv/public", symbolic links, "\\" as a
   # byte of a name).
   'ExactText\.EveryPairOfBytesComesBackUnchanged'
@@ -75,14 +56,7 @@ excluded=(
   'SystemPlaceholdersTest\.EnvironmentVariablesThatAreSet'
   'SystemPlaceholdersTest\.FoldersOfThisSystem'
   'SystemPlaceholdersTest\.ProgramFilesFolderByKind'
-  # Failing under wine, not yet examined (the Windows half may be at fault).
-  'CollectFileList\.QuotedNamesAreTakenExactly'
-  'CollectFileList\.SortsCaseInsensitivelyWithAFixedOrderForTies'
-  'CollectFiles\.AbsoluteMaskIsSearchedInItsOwnFolder'
-  'DamagedFiles\.RandomByteDamageNeverCrashesNorLeaksFiles'
-  'EightBit\.AFileRewrittenBetweenThePassesIsMappedOrRefused'
-  'Run\.DifferentSourcesWithOneOutputNameAreRefusedAfterTheFirst'
-  'Run\.WriteFaultStopsTheRunAtItsFileOrIsPassedWithKeepGoing'
+  # The folder chain's Windows half comes with the folder dialog's.
   'WindowsFiles\.TheFolderChainKeepsEveryFolderOpen'
 )
 excluded_regex="$(IFS='|'; echo "${excluded[*]}")"

@@ -162,10 +162,13 @@ QString ScanCommandLine(const QStringList& arguments)
 {
     const CommandLineOptions options = ParseCommandLineOptions(
         arguments, [](const QString& text) { return ExpandPlaceholders(text); }, ProgramDir());
-    if (!options.settingPath.isEmpty())
+    if (!options.settingPath.isEmpty()) {
+        // Qt gives the current folder with "/"; the path it is joined to has
+        // the system's own separators.
+        const QString currentDir = QDir::toNativeSeparators(QDir::currentPath());
         SetLanguageSettingsFile(MovedSettingsFile(LanguageSettingsFile(), options.settingPath,
-                                                  options.portable,
-                                                  {ProgramDir(), QDir::currentPath()}));
+                                                  options.portable, {ProgramDir(), currentDir}));
+    }
     if (!options.code.isEmpty())
         return options.code;
     return readLanguageFromFile(LanguageSettingsFile());

@@ -8,14 +8,16 @@
 #include <QString>
 
 // Message catalogues made by GNU msgfmt, so the reader is tested against the
-// real tool's output rather than our own idea of the format.
+// real tool's output rather than our own idea of the format (on Windows,
+// where msgfmt cannot be started, laid out the way msgfmt lays them out).
 using Entries = QList<QPair<QString, QString>>;
 
 enum class ByteOrder { Little, Big };
 
 // A .po text with a UTF-8 header and the given entries (LF breaks kept).
 QString PoText(const Entries& entries);
-// Runs msgfmt over the .po text; throws when msgfmt fails.
+// Runs msgfmt over the .po text; throws when msgfmt fails. On Windows only
+// the lines PoText writes are understood.
 QByteArray CompileCatalogue(const QString& poText, ByteOrder order = ByteOrder::Little);
 
 // A "locale" folder laid out like the one beside the executable, made active

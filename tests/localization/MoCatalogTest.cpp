@@ -11,6 +11,7 @@ using namespace vexelto;
 
 namespace {
 
+#ifndef _WIN32 // msgfmt's own output: a Windows program under wine cannot start the host's msgfmt
 const Entries RoundTripEntries = {
     {"Hello", "Hallo"},
     {"Folder for BMP images", "Ordner für BMP-Bilder"},
@@ -44,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(BothByteOrders, MoRoundTrip,
                          [](const auto& info) {
                              return std::string(info.param == ByteOrder::Big ? "Big" : "Little");
                          });
+#endif
 
 void setWord(QByteArray& bytes, qsizetype offset, quint32 value)
 {

@@ -86,6 +86,7 @@ TEST_F(Translation, DamagedCatalogueLeavesTextsEnglish)
     EXPECT_EQ(_("Quit"), "Quit");
 }
 
+#ifndef _WIN32 // the Windows build of Qt has no rcc of its own to run
 // Builds a binary Qt resource holding locale/<code>/LC_MESSAGES/<domain>.mo.
 QString makeResource(const TempDir& dir, const QString& code, const QString& domain,
                      const Entries& entries)
@@ -119,6 +120,7 @@ TEST_F(Translation, CompiledInCatalogueAnswersUntilAFileOnDiskReplacesIt)
     EXPECT_EQ(_("Quit"), "from disk");
     QResource::unregisterResource(rcc);
 }
+#endif
 
 TEST(CatalogueLocations, CandidatesStayInsideTheLocaleFolder)
 {
@@ -135,15 +137,23 @@ TEST(CatalogueLocations, CandidatesStayInsideTheLocaleFolder)
 
 // An installed program (PREFIX/bin/vexelto) finds catalogues in
 // PREFIX/share/vexelto/locale, wherever the prefix was moved; a "locale"
-// folder beside the program comes first.
+// folder beside the program comes first. On Windows an installation keeps
+// them beside the program only.
 TEST(CatalogueLocations, BesideTheProgramThenInTheInstalledShareFolder)
 {
     const QString vendor = VendorFolder();
+#ifdef _WIN32
+    InitProgramLocations("C:/Program Files/Vexelto/vexelto.exe");
+    EXPECT_EQ(CatalogueCandidates("de", "units"),
+              QStringList({"C:/Program Files/Vexelto/locale/de/LC_MESSAGES/units.mo",
+                           ":/locale/de/LC_MESSAGES/units.mo"}));
+#else
     InitProgramLocations("/opt/v/bin/vexelto");
     EXPECT_EQ(CatalogueCandidates("de", "units"),
               QStringList({"/opt/v/bin/locale/de/LC_MESSAGES/units.mo",
                            "/opt/v/share/vexelto/locale/de/LC_MESSAGES/units.mo",
                            ":/locale/de/LC_MESSAGES/units.mo"}));
+#endif
     InitProgramLocations();
     SetVendorFolder(vendor);
 }

@@ -1,3 +1,6 @@
+// Linux only: it reads the sources with the host's xgettext, which a Windows
+// program under wine cannot start; the check is of the sources, the same for both.
+
 #include "common/TempDir.h"
 
 #include "localization/MoCatalog.h"
