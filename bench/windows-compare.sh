@@ -76,8 +76,10 @@ best() {
   printf '%.3f' "$best"
 }
 windows_cli --version > /dev/null 2>&1 # the prefix and the wineserver are up
-startup_linux=$(best linux linux_cli --version > /dev/null)
-startup_windows=$(best windows windows_cli --version > /dev/null)
+# The version line goes nowhere; best's own figure is what is kept.
+version_of() { "$1" --version > /dev/null; }
+startup_linux=$(best linux version_of linux_cli)
+startup_windows=$(best windows version_of windows_cli)
 echo "start-up (--version): linux ${startup_linux}s, windows under wine ${startup_windows}s"
 for folder in "${corpora[@]}"; do
   name=$(basename "$folder")
