@@ -23,6 +23,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace vexelto::imaging;
 using namespace vexelto::imaging::testing;
 
@@ -886,7 +890,16 @@ TEST(DamagedFiles, OversizedMetadataIsPassedOver)
 
 TEST(DamagedFiles, RandomByteDamageNeverCrashesNorLeaksFiles)
 {
+#ifdef _WIN32
+    // The process's handles (under wine /proc/self/fd would show wine's own
+    // descriptors, which it keeps and drops as it likes).
+    auto openFiles = [] {
+        DWORD handles = 0;
+        return GetProcessHandleCount(GetCurrentProcess(), &handles) ? qsizetype(handles) : qsizetype(-1);
+    };
+#else
     auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+#endif
     const auto filesBefore = openFiles();
     TempDir dir;
     const auto good = SmallPng();
