@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -163,7 +165,9 @@ void CollectMatchingFiles(const std::string& folder, const QString& mask, std::v
     QString nameMask = literal.value_or(mask);
     // A mask's folder part is searched below folder, or by itself when absolute;
     // a quoted name is a name alone, whatever it holds.
-    if (const qsizetype cut = mask.lastIndexOf(u'/'); !literal && cut >= 0) {
+    // Windows users type "\\" as well as "/" between folders.
+    const qsizetype cut = std::max(mask.lastIndexOf(u'/'), mask.lastIndexOf(QDir::separator()));
+    if (!literal && cut >= 0) {
         const std::string maskFolder = NativePath(mask.left(cut + 1));
         searchFolder = HasRoot(maskFolder) ? maskFolder : JoinedPath(folder, maskFolder);
         nameMask = mask.mid(cut + 1);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <cstdio>
 
 using namespace vexelto;
@@ -89,8 +91,12 @@ TEST_F(CollectFiles, AbsoluteMaskIsSearchedInItsOwnFolder)
 {
     TempDir other;
     other.write("q.png", "data");
-    EXPECT_EQ(CollectFileList(dir.path().toStdString(), other.file("*.png")),
-              std::vector<std::string>{other.file("q.png").toStdString()});
+    // Typed with "/" or with the system's own delimiter ("\\" on Windows).
+    for (const QString& mask : {other.file("*.png"), QDir::toNativeSeparators(other.file("*.png"))}) {
+        const std::vector<std::string> found = CollectFileList(dir.path().toStdString(), mask);
+        ASSERT_EQ(found.size(), 1u) << mask.toStdString();
+        EXPECT_EQ(QDir::fromNativeSeparators(QString::fromStdString(found[0])), other.file("q.png"));
+    }
 }
 
 #ifndef _WIN32 // names with "*", quotes, or only letter case between them: no Windows folder holds them
