@@ -25,6 +25,10 @@ std::vector<MountEntry> CurrentMounts();
 // The same, whatever a ScopedMountTable says.
 std::vector<MountEntry> SystemMounts();
 
+// What the computer's folders hang from: "/" on Linux; on Windows every
+// drive (from the mount table, so a ScopedMountTable replaces them too).
+std::vector<MountEntry> ComputerRoots();
+
 // Replaces the mount table for its lifetime (tests cannot mount a network
 // share).
 class ScopedMountTable {

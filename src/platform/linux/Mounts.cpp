@@ -79,6 +79,11 @@ std::vector<MountEntry> SystemMounts()
     return ParseMountTable(file.readAll());
 }
 
+std::vector<MountEntry> ComputerRoots()
+{
+    return {{QStringLiteral("/"), QStringLiteral("/"), QString()}};
+}
+
 bool IsNetworkPath(const QString& path)
 {
     return path.startsWith(QLatin1String("//")) || path.startsWith(QLatin1String("smb://"), Qt::CaseInsensitive);

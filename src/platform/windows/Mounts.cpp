@@ -80,6 +80,11 @@ std::vector<MountEntry> SystemMounts()
     return drives;
 }
 
+std::vector<MountEntry> ComputerRoots()
+{
+    return CurrentMounts();
+}
+
 bool IsNetworkPath(const QString& path)
 {
     return !UncPath(path).isEmpty();
