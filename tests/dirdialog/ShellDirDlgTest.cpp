@@ -18,9 +18,11 @@
 
 #include <functional>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace vexelto {
 namespace {
@@ -304,6 +306,8 @@ TEST_F(ExecuteTest, OnASmallWorkAreaEveryControlCanBeReached)
     });
 }
 
+#ifndef _WIN32
+// QFile::link makes a shortcut file on Windows, not a link to a folder.
 TEST_F(ExecuteTest, ALinkedFolderShowsWhereItLeads)
 {
     const QString target = folder("Elsewhere/target");
@@ -323,6 +327,7 @@ TEST_F(ExecuteTest, ALinkedFolderShowsWhereItLeads)
     EXPECT_EQ(dir, target + "/");
 }
 
+#endif
 TEST_F(ExecuteTest, RootButtonsAndOneFolderUp)
 {
     const QString data = folder("Data");
@@ -399,6 +404,7 @@ TEST_F(ExecuteTest, GoToTheDefaultFolder)
     EXPECT_EQ(box()->count(), 0);
 }
 
+#ifndef _WIN32
 // Names that are not UTF-8 (Latin-1 "café"): the folder has its node and
 // its file a row, both shown with a replacement mark; choosing the folder
 // gives its exact bytes, and "Definitely" deletes that very folder, not the
@@ -452,6 +458,7 @@ TEST_F(ExecuteTest, NamesThatAreNotUtf8AreListedChosenAndDeletedByTheirBytes)
     EXPECT_NE(::access(latin1.c_str(), F_OK), 0);
     EXPECT_EQ(::access(lookalike.c_str(), F_OK), 0);
 }
+#endif
 
 // After a folder command the box follows what the user clicks in the tree.
 TEST_F(ExecuteTest, TheBoxFollowsClicksAfterADelete)

@@ -10,8 +10,10 @@
 
 #include <memory>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace vexelto {
 namespace {
@@ -117,6 +119,8 @@ TEST_F(ShellTreeModelTest, StaysConsistentWhileFoldersAreReadMadeAndRemoved)
 
 // Renaming in the file list: the file is found by its bytes, and another
 // file of the new name is never replaced.
+#ifndef _WIN32
+// Names as bytes that are not UTF-8 exist on Linux only.
 TEST_F(ShellTreeModelTest, TheFileListRenamesByTheBytesAndNeverOverAnotherFile)
 {
     const std::string base = NativePath(folder("names"));
@@ -141,5 +145,6 @@ TEST_F(ShellTreeModelTest, TheFileListRenamesByTheBytesAndNeverOverAnotherFile)
     EXPECT_EQ(ExactBytes(latin1.data(TShellListModel::ExactPathRole).toString()), base + "/renamed.png");
 }
 
+#endif
 } // namespace
 } // namespace vexelto
