@@ -45,21 +45,17 @@ QString ShareOfDrive(const std::wstring& drive)
     return QDir::fromNativeSeparators(FromWide(remote.c_str()));
 }
 
-bool IsSeparator(QChar c)
-{
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-}
-
 // "//server/share" and below, also in the "//?/UNC/" spelling; not the
-// device paths "//?/C:/" and "//./".
-QString UncPath(const QString& path)
+// device paths "//?/C:/" and "//./". (QDir::fromNativeSeparators would drop
+// the "\\?\" of a device path.)
+QString UncPath(QString path)
 {
-    QString unc = QDir::fromNativeSeparators(path);
-    if (unc.startsWith(QLatin1String("//?/UNC/"), Qt::CaseInsensitive))
-        return QLatin1String("//") + unc.mid(8);
-    const bool unc2 = unc.size() > 2 && IsSeparator(path.at(0)) && IsSeparator(path.at(1))
-                      && unc.at(2) != QLatin1Char('?') && unc.at(2) != QLatin1Char('.') && !IsSeparator(path.at(2));
-    return unc2 ? unc : QString();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.startsWith(QLatin1String("//?/UNC/"), Qt::CaseInsensitive))
+        return QLatin1String("//") + path.mid(8);
+    const bool unc = path.size() > 2 && path.startsWith(QLatin1String("//")) && path.at(2) != QLatin1Char('?')
+                     && path.at(2) != QLatin1Char('.') && path.at(2) != QLatin1Char('/');
+    return unc ? path : QString();
 }
 
 } // namespace

@@ -158,21 +158,29 @@ TEST(FolderTreeOnWindows, JunctionsAndLinksInsideGoAsLinks)
     if (!junction && !link)
         GTEST_SKIP() << "this system makes neither junctions nor folder links: " << GetLastError();
 
-    // Where the walk would enter a folder, a link is refused as one and removed as a link.
     const QString swapped = junction ? doomed + "/junction" : doomed + "/link";
-    const UniqueHandle opened = OpenFolderPath(Native(doomed));
-    ASSERT_TRUE(opened);
-    errno = 0;
-    EXPECT_FALSE(OpenFolderAt(opened.get(), NameOf(Native(swapped)), FolderUse::Reach, Links::DoNotFollow));
-    EXPECT_EQ(errno, ELOOP);
+    const bool opensAsLink = StatusAt(kNoHandle, Native(swapped).c_str()).has_value();
 
     const TreeDeletion result = DeleteFolderTree(Native(doomed), true);
 
+    // Whatever else, nothing is deleted through a link.
+    EXPECT_TRUE(QFileInfo::exists(victim + "/keep1"));
+    EXPECT_TRUE(QFileInfo::exists(victim + "/sub/keep2"));
+    if (!opensAsLink)
+        GTEST_SKIP() << "this system makes links it cannot open as themselves (wine 8)";
     EXPECT_EQ(result.errors, 0u) << (result.failures.empty() ? "" : result.failures[0].path);
     EXPECT_EQ(result.files, 1u + junction + link);
     EXPECT_FALSE(QFileInfo::exists(doomed));
-    EXPECT_TRUE(QFileInfo::exists(victim + "/keep1"));
-    EXPECT_TRUE(QFileInfo::exists(victim + "/sub/keep2"));
+
+    // Where the walk would enter a folder, a link put there is refused as
+    // one (then removed as a file is).
+    const UniqueHandle top = OpenFolderPath(Native(dir.path()));
+    ASSERT_TRUE(junction ? MakeJunction(doomed, victim) : MakeFolderLink(doomed, victim));
+    errno = 0;
+    EXPECT_FALSE(OpenFolderAt(top.get(), "doomed", FolderUse::Reach, Links::DoNotFollow));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_TRUE(DeleteEntryAt(top.get(), "doomed"));
+    EXPECT_EQ(FileCount(victim), 1);
 
     // A chosen junction goes as the link alone, and only with the base.
     const QString chosen = dir.file("chosen");
@@ -276,7 +284,7 @@ TEST(FolderTreeOnWindows, NewFoldersStayInsideAndTakeOnlyNamesWindowsAllows)
     };
     for (const Case& c : {Case{"../new", EXDEV}, Case{"C:/new", EXDEV}, Case{"/new", EXDEV}, Case{"file/new", ENOTDIR},
                           Case{"CON", EINVAL}, Case{"com1.txt", EINVAL}, Case{"trailing.", EINVAL},
-                          Case{"a:stream", EINVAL}, Case{"what?", EINVAL}}) {
+                          Case{"a:b", EXDEV}, Case{"name:stream", EINVAL}, Case{"what?", EINVAL}}) {
         made = MakeFolderBeneath(base, c.name);
         EXPECT_EQ(made.error, c.error) << c.name;
     }
