@@ -113,6 +113,7 @@ TEST_F(ExecuteTest, OpensAtTheFolderElseTheDefaultElseTheDocuments)
     }
 }
 
+#ifndef _WIN32 // Windows opens a share by its UNC path: no mount point stands for it
 TEST_F(ExecuteTest, NetworkPathOpensBelowTheNetworkRootWhereTheShareIsMounted)
 {
     const QString mountPoint = folder("mnt/photos");
@@ -147,6 +148,7 @@ TEST_F(ExecuteTest, NetworkPathOpensBelowTheNetworkRootWhereTheShareIsMounted)
     EXPECT_EQ(seen.box, QStringLiteral("Network"));
     EXPECT_EQ(seen.root, mountPoint);
 }
+#endif
 
 TEST_F(ExecuteTest, NetworkPathWithoutANetworkShareShowsTheErrorThenTheDefault)
 {
@@ -178,13 +180,13 @@ TEST_F(ExecuteTest, OkReturnsTheFolderWithADelimiterAndRemembersItOnce)
     Seen first;
     QString dir = data;
     EXPECT_TRUE(Run(dir, Call{}, ClickOk, first));
-    EXPECT_EQ(dir, data + "/");
+    EXPECT_EQ(dir, QDir::toNativeSeparators(data + "/"));
     EXPECT_FALSE(first.dropDown);  // no history yet: a plain edit field
 
     Seen second;
     dir = upper;
     EXPECT_TRUE(Run(dir, Call{}, ClickOk, second));
-    EXPECT_EQ(dir, upper + "/");
+    EXPECT_EQ(dir, QDir::toNativeSeparators(upper + "/"));
     EXPECT_TRUE(second.dropDown);
     ASSERT_EQ(box()->count(), 1);
     EXPECT_EQ(box()->itemText(0), data);
@@ -227,7 +229,7 @@ TEST_F(ExecuteTest, OkFollowsTheTypedTextAndEnterConfirmsEvenAFolderToBeMade)
     EXPECT_TRUE(okForOther);
     EXPECT_FALSE(okForMissing);
     EXPECT_TRUE(confirmed);
-    EXPECT_EQ(dir, other + "/new/");
+    EXPECT_EQ(dir, QDir::toNativeSeparators(other + "/new/"));
     EXPECT_EQ(box()->count(), 0);  // only the OK button records a folder
 
     // Enter while OK is enabled goes through the button.
@@ -327,6 +329,7 @@ TEST_F(ExecuteTest, ALinkedFolderShowsWhereItLeads)
     EXPECT_EQ(dir, target + "/");
 }
 
+#ifndef _WIN32 // the roots are the desktop's folders of $HOME and "/" here; Windows takes them from the profile and lists drives
 #endif
 TEST_F(ExecuteTest, RootButtonsAndOneFolderUp)
 {
@@ -351,7 +354,9 @@ TEST_F(ExecuteTest, RootButtonsAndOneFolderUp)
                                   rfMyComputer + ":" + home(), rfPersonal + ":" + documents(),
                                   rfMyComputer + ":/", rfMyComputer + ":/"}));
 }
+#endif
 
+#ifndef _WIN32 // a mounted share's folder as the root is Linux's; Windows opens shares by UNC path
 TEST_F(ExecuteTest, GoToTheDefaultFolder)
 {
     const QString work = folder("Work");
@@ -403,6 +408,7 @@ TEST_F(ExecuteTest, GoToTheDefaultFolder)
     EXPECT_EQ(error, "Directory not found:\n" + work + "!");
     EXPECT_EQ(box()->count(), 0);
 }
+#endif
 
 #ifndef _WIN32
 // Names that are not UTF-8 (Latin-1 "café"): the folder has its node and

@@ -55,6 +55,7 @@ protected:
     }
 };
 
+#ifndef _WIN32 // "/" as the root, and Linux's collation (Windows' sorts ".hidden" after "beta")
 TEST_F(ShellTreeModelTest, StaysConsistentWhileFoldersAreReadMadeAndRemoved)
 {
     ModelWarnings warnings;
@@ -116,6 +117,7 @@ TEST_F(ShellTreeModelTest, StaysConsistentWhileFoldersAreReadMadeAndRemoved)
     EXPECT_EQ(model.folderPath(model.index(0, 0)), QStringLiteral("/"));
     EXPECT_EQ(model.folderPath(model.indexOfFolder(shareA + "/one")), shareA + "/one");
 }
+#endif
 
 // Renaming in the file list: the file is found by its bytes, and another
 // file of the new name is never replaced.
