@@ -99,8 +99,10 @@ bool IsMountPoint(const QString& path)
 {
     const QString folder = QDir::cleanPath(QDir(QDir::fromNativeSeparators(path)).absolutePath());
     const QString unc = UncPath(folder);
-    if (!unc.isEmpty() && unc.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts).size() <= 2)
-        return true; // a share's root
+    // A share's root; nothing below it is asked about over the network (a
+    // volume is mounted on the server's side, and a dead server would hang).
+    if (!unc.isEmpty())
+        return unc.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts).size() <= 2;
     for (const MountEntry& mount : CurrentMounts()) {
         if (QDir::cleanPath(mount.mountPoint).compare(folder, Qt::CaseInsensitive) == 0)
             return true;
