@@ -67,7 +67,13 @@ function(_vexelto_test_executable target label)
     target_link_libraries(${target} PRIVATE vexelto_testmain)
   endif()
   # Every test has a time limit, so a hang fails instead of waiting forever.
+  set(system_properties)
+  if(WIN32)
+    # wine keeps the recycle bin in the Unix user's trash: the tests get their own.
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/wine-data/Trash/files ${PROJECT_BINARY_DIR}/wine-data/Trash/info)
+    set(system_properties ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${PROJECT_BINARY_DIR}/wine-data")
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${label}"
-                                  TIMEOUT ${VEXELTO_TEST_TIMEOUT})
+                                  TIMEOUT ${VEXELTO_TEST_TIMEOUT} ${system_properties})
 endfunction()

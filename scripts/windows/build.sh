@@ -32,8 +32,8 @@ fi
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
 cmake --build "$build" -j"${VEXELTO_WINDOWS_JOBS:-$(nproc)}" "${targets[@]}"
-# The window program is tried on its own: it does not link until the folder dialog's
-# file-system work has its Windows half.
+# The window program is linked on its own, so that a failure there is named and the
+# installer (which carries it) is made only when it is there.
 if [ $# -eq 0 ]; then
   if cmake --build "$build" --target vexelto > "$build/vexelto-link.log" 2>&1; then
     echo "Built in $repo/$build: vexelto-cli.exe, vexelto.exe and the test programs"
@@ -41,6 +41,6 @@ if [ $# -eq 0 ]; then
     scripts/windows/package.sh "$build"
   else
     echo "Built in $repo/$build: vexelto-cli.exe and the test programs;" \
-         "vexelto.exe does not link yet (see $build/vexelto-link.log), so no installer was made"
+         "vexelto.exe did not link (see $build/vexelto-link.log), so no installer was made"
   fi
 fi

@@ -168,8 +168,11 @@ void TShellDirDialog::itmDeleteClick()
         const PathError failure{move.failure, move.error};
         switch (move.outcome) {
         case TrashMove::Outcome::Moved:
-            InfoDialog(SafeFormat(dgettext("dialogs", "%s moved to the recycle bin:\r\n%s"),
-                                  {shown, Shown(move.trashedAs)}));
+            // The Windows shell keeps its recycle bin's names to itself.
+            InfoDialog(move.trashedAs.empty()
+                           ? SafeFormat(dgettext("dialogs", "%s moved to Recycle Bin!"), {shown})
+                           : SafeFormat(dgettext("dialogs", "%s moved to the recycle bin:\r\n%s"),
+                                        {shown, Shown(move.trashedAs)}));
             break;
         case TrashMove::Outcome::NoTrash:
             // Never somewhere the user did not ask for: for good, or not at all.

@@ -1,5 +1,6 @@
 #include "dirdialog/FolderReading.h"
 
+#include "platform/HiddenEntries.h"
 #include "platform/NativePath.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ ReadFolder ReadFolderEntries(const std::string& folder, bool folders)
             continue;
         QString shown = DisplayPath(entry.name);
         QCollatorSortKey key = order.keyOf(shown);
-        const bool hidden = entry.name.starts_with('.');
+        const bool hidden = IsHiddenEntry(folder, entry.name);
         read.entries.push_back(ReadEntry{std::move(entry), std::move(shown), std::move(key), hidden});
     }
     std::sort(read.entries.begin(), read.entries.end(), ShownBefore);

@@ -375,7 +375,7 @@ bool TShellDirDialog::Execute(const QString& ATitle, bool Hidden, bool FileView,
         if (answer->typeId() != QMetaType::QString)
             return false;
         AddToDirHistory(answer->toString());
-        Dir = AppendPathDelimiter(answer->toString());
+        Dir = AppendPathDelimiter(QDir::toNativeSeparators(answer->toString()));
         return true;
     }
 
@@ -399,7 +399,7 @@ bool TShellDirDialog::Execute(const QString& ATitle, bool Hidden, bool FileView,
     const bool confirmed = exec() == QDialog::Accepted;
     shown_ = false;
     if (confirmed)
-        Dir = AppendPathDelimiter(BoxText());
+        Dir = AppendPathDelimiter(QDir::toNativeSeparators(BoxText())); // "C:\\Work\\" on Windows
     return confirmed;
 }
 

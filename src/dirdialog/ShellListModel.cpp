@@ -6,6 +6,7 @@
 #include "gui/MessageDialogs.h"
 #include "localization/SystemErrorText.h"
 #include "localization/Translation.h"
+#include "platform/HiddenEntries.h"
 #include "platform/NativePath.h"
 #include "support/SafeFormat.h"
 
@@ -262,7 +263,7 @@ bool TShellListModel::setData(const QModelIndex& index, const QVariant& value, i
     row.file.entry.name = bytes;
     row.file.shown = DisplayPath(bytes);
     row.file.key = NameOrder().keyOf(row.file.shown);
-    row.file.hidden = bytes.starts_with('.');
+    row.file.hidden = IsHiddenEntry(folder_, bytes);
     emit dataChanged(index.siblingAtColumn(Name), index.siblingAtColumn(Modified));
     return true;
 }

@@ -31,9 +31,10 @@ namespace {
 // Whether path lies below folder (both cleaned, absolute).
 bool IsBelow(const std::string& path, const std::string& folder)
 {
-    if (folder == "/")
-        return path.size() > 1 && path.front() == '/';
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    // A root ("/", "C:/") ends with its delimiter already.
+    return folder.back() == '/' || path[folder.size()] == '/';
 }
 
 std::string CleanAbsolute(const QString& exactPath)

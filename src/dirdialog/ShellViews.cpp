@@ -32,6 +32,21 @@ std::vector<TShellTreeModel::Top> NetworkTops()
     return tops;
 }
 
+// The drives on Windows, under a "Computer" node; "/" alone on Linux.
+std::vector<TShellTreeModel::Top> ComputerTops()
+{
+    std::vector<TShellTreeModel::Top> tops;
+    for (const MountEntry& root : ComputerRoots()) {
+        QString drive = root.mountPoint;
+        if (drive.size() > 1 && drive.endsWith(QLatin1Char('/')))
+            drive.chop(1);
+        const bool share = root.source != root.mountPoint;
+        tops.push_back({root.mountPoint, share ? root.source + QStringLiteral(" (") + drive + QLatin1Char(')')
+                                         : (drive == root.mountPoint ? QString() : drive)});
+    }
+    return tops;
+}
+
 // The path cleaned as QDir::cleanPath cleans text; every byte kept.
 QString CleanExact(const QString& exactPath)
 {
@@ -75,7 +90,9 @@ void TShellTreeView::setRoot(const QString& root)
     } else if (root != rfMyComputer && IsExistingFolder(root)) {
         model_->setTops({{root, {}}});
     } else {
-        model_->setTops({{QStringLiteral("/"), {}}});
+        const std::vector<TShellTreeModel::Top> tops = ComputerTops();
+        model_->setTops(tops, tops.size() > 1 ? dgettext("dialogs", "Computer") : QString(),
+                        ShellIconOf(ShellIcon::Computer));
     }
     pendingReveal_.clear();
     for (int row = 0; row < model_->rowCount(); ++row)

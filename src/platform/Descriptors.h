@@ -119,5 +119,14 @@ bool ListFolder(NativeHandle folder, const std::function<bool(std::string name, 
 // removes the empty folder `name` from `at`. False, errno set, on failure.
 bool MakeFolderAt(NativeHandle at, const std::string& name);
 bool RemoveFolderAt(NativeHandle at, const std::string& name);
+// Deletes the entry `name` of `at` that is no folder: a file, a special file
+// or a link (a link to a folder, a junction or a mount point as the link
+// alone), read-only or not. A folder stays (EISDIR). False, errno set, on
+// failure.
+bool DeleteEntryAt(NativeHandle at, const std::string& name);
+// Sets the permission bits of what handle refers to (an O_PATH descriptor
+// too). On Windows only the owner's write bit counts: without it the entry
+// is marked read-only.
+bool SetModeOf(NativeHandle handle, std::uint32_t mode);
 
 } // namespace vexelto

@@ -20,8 +20,12 @@ UniqueHandle OpenSameFolder(NativeHandle at, const std::string& name, std::uint6
     return folder;
 }
 
-FolderChain::FolderChain(UniqueHandle top, const EntryStatus& status, std::size_t openFolders)
+FolderChain::FolderChain(UniqueHandle top, const EntryStatus& status, [[maybe_unused]] std::size_t openFolders)
+#ifdef _WIN32
+    : m_openFolders(kOpenFolders) // ".." cannot be opened there, so no folder may be closed
+#else
     : m_openFolders(std::max<std::size_t>(openFolders, 2))
+#endif
 {
     m_levels.push_back({std::move(top), {}, status.device, status.inode});
 }

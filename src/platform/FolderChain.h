@@ -35,6 +35,7 @@ public:
     static constexpr std::size_t kOpenFolders = 16;
 #endif
 
+    // openFolders does not apply on Windows, where every folder stays open.
     FolderChain(UniqueHandle top, const EntryStatus& status, std::size_t openFolders = kOpenFolders);
 
     // Folders below the top (0 at the top).

@@ -3,6 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
+#ifdef _WIN32
+// Windows has no mode bits to take away: nothing is locked there, and the
+// tests that need a locked folder skip.
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString&) {}
+    bool locked() const { return false; }
+};
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -56,3 +65,4 @@ private:
     bool m_locked = false;
     bool m_immutable = false;
 };
+#endif

@@ -4,6 +4,7 @@
 #include "dirdialog/ShellDirDlg.h"
 #include "dirdialog/ShellViews.h"
 #include "platform/Mounts.h"
+#include "platform/ProgramLocations.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,12 @@ protected:
     }
 
     QString home() const { return QDir(home_.path()).canonicalPath(); }
+    // Windows takes the documents folder from the user's profile, not from $HOME.
+#ifdef _WIN32
+    QString documents() const { return QDir::cleanPath(QDir::fromNativeSeparators(SpecialFolderPath(CSIDL_PERSONAL))); }
+#else
     QString documents() const { return home() + "/Docs"; }
+#endif
     // A folder below the home folder, created.
     QString folder(const QString& name) const { return QDir(home_.mkdir(name)).canonicalPath(); }
 
@@ -69,8 +75,20 @@ private:
     ScopedEnv homeEnv_;
     ScopedEnv configEnv_;
     ScopedEnv dataEnv_;
-    std::unique_ptr<ScopedMountTable> mounts_ =
-        std::make_unique<ScopedMountTable>(std::vector<MountEntry>{{"/dev/root", "/", "ext4"}});
+    // The computer's own disks and no network share, so every test starts alike.
+    static std::vector<MountEntry> LocalMounts()
+    {
+#ifdef _WIN32
+        std::vector<MountEntry> local;
+        for (const MountEntry& drive : SystemMounts())
+            if (!IsNetworkFileSystem(drive.type))
+                local.push_back(drive);
+        return local;
+#else
+        return {{"/dev/root", "/", "ext4"}};
+#endif
+    }
+    std::unique_ptr<ScopedMountTable> mounts_ = std::make_unique<ScopedMountTable>(LocalMounts());
     std::unique_ptr<TShellDirDialog> dialog_;
 };
 

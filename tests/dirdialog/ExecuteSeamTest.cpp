@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QComboBox>
 
 namespace vexelto {
@@ -16,7 +17,7 @@ TEST(ShellDirDialogSeam, RecordsTheCallAndAnswersWithAFolderOrCancel)
 
     QString dir = QStringLiteral("/start");
     EXPECT_TRUE(dialog.Execute("Folder with PNG images", true, true, false, "/home/me", dir));
-    EXPECT_EQ(dir, QStringLiteral("/srv/pictures/"));
+    EXPECT_EQ(dir, QDir::toNativeSeparators("/srv/pictures/"));
 
     for (int cancel = 0; cancel < 3; ++cancel) {
         QString unchanged = QStringLiteral("/kept");

@@ -18,9 +18,11 @@
 
 #include <functional>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace vexelto {
 namespace {
@@ -111,6 +113,7 @@ TEST_F(ExecuteTest, OpensAtTheFolderElseTheDefaultElseTheDocuments)
     }
 }
 
+#ifndef _WIN32 // Windows opens a share by its UNC path: no mount point stands for it
 TEST_F(ExecuteTest, NetworkPathOpensBelowTheNetworkRootWhereTheShareIsMounted)
 {
     const QString mountPoint = folder("mnt/photos");
@@ -145,6 +148,7 @@ TEST_F(ExecuteTest, NetworkPathOpensBelowTheNetworkRootWhereTheShareIsMounted)
     EXPECT_EQ(seen.box, QStringLiteral("Network"));
     EXPECT_EQ(seen.root, mountPoint);
 }
+#endif
 
 TEST_F(ExecuteTest, NetworkPathWithoutANetworkShareShowsTheErrorThenTheDefault)
 {
@@ -176,13 +180,13 @@ TEST_F(ExecuteTest, OkReturnsTheFolderWithADelimiterAndRemembersItOnce)
     Seen first;
     QString dir = data;
     EXPECT_TRUE(Run(dir, Call{}, ClickOk, first));
-    EXPECT_EQ(dir, data + "/");
+    EXPECT_EQ(dir, QDir::toNativeSeparators(data + "/"));
     EXPECT_FALSE(first.dropDown);  // no history yet: a plain edit field
 
     Seen second;
     dir = upper;
     EXPECT_TRUE(Run(dir, Call{}, ClickOk, second));
-    EXPECT_EQ(dir, upper + "/");
+    EXPECT_EQ(dir, QDir::toNativeSeparators(upper + "/"));
     EXPECT_TRUE(second.dropDown);
     ASSERT_EQ(box()->count(), 1);
     EXPECT_EQ(box()->itemText(0), data);
@@ -225,7 +229,7 @@ TEST_F(ExecuteTest, OkFollowsTheTypedTextAndEnterConfirmsEvenAFolderToBeMade)
     EXPECT_TRUE(okForOther);
     EXPECT_FALSE(okForMissing);
     EXPECT_TRUE(confirmed);
-    EXPECT_EQ(dir, other + "/new/");
+    EXPECT_EQ(dir, QDir::toNativeSeparators(other + "/new/"));
     EXPECT_EQ(box()->count(), 0);  // only the OK button records a folder
 
     // Enter while OK is enabled goes through the button.
@@ -304,6 +308,8 @@ TEST_F(ExecuteTest, OnASmallWorkAreaEveryControlCanBeReached)
     });
 }
 
+#ifndef _WIN32
+// QFile::link makes a shortcut file on Windows, not a link to a folder.
 TEST_F(ExecuteTest, ALinkedFolderShowsWhereItLeads)
 {
     const QString target = folder("Elsewhere/target");
@@ -323,6 +329,8 @@ TEST_F(ExecuteTest, ALinkedFolderShowsWhereItLeads)
     EXPECT_EQ(dir, target + "/");
 }
 
+#ifndef _WIN32 // the roots are the desktop's folders of $HOME and "/" here; Windows takes them from the profile and lists drives
+#endif
 TEST_F(ExecuteTest, RootButtonsAndOneFolderUp)
 {
     const QString data = folder("Data");
@@ -346,7 +354,9 @@ TEST_F(ExecuteTest, RootButtonsAndOneFolderUp)
                                   rfMyComputer + ":" + home(), rfPersonal + ":" + documents(),
                                   rfMyComputer + ":/", rfMyComputer + ":/"}));
 }
+#endif
 
+#ifndef _WIN32 // a mounted share's folder as the root is Linux's; Windows opens shares by UNC path
 TEST_F(ExecuteTest, GoToTheDefaultFolder)
 {
     const QString work = folder("Work");
@@ -398,7 +408,9 @@ TEST_F(ExecuteTest, GoToTheDefaultFolder)
     EXPECT_EQ(error, "Directory not found:\n" + work + "!");
     EXPECT_EQ(box()->count(), 0);
 }
+#endif
 
+#ifndef _WIN32
 // Names that are not UTF-8 (Latin-1 "café"): the folder has its node and
 // its file a row, both shown with a replacement mark; choosing the folder
 // gives its exact bytes, and "Definitely" deletes that very folder, not the
@@ -452,6 +464,7 @@ TEST_F(ExecuteTest, NamesThatAreNotUtf8AreListedChosenAndDeletedByTheirBytes)
     EXPECT_NE(::access(latin1.c_str(), F_OK), 0);
     EXPECT_EQ(::access(lookalike.c_str(), F_OK), 0);
 }
+#endif
 
 // After a folder command the box follows what the user clicks in the tree.
 TEST_F(ExecuteTest, TheBoxFollowsClicksAfterADelete)

@@ -10,8 +10,10 @@
 
 #include <memory>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace vexelto {
 namespace {
@@ -53,6 +55,7 @@ protected:
     }
 };
 
+#ifndef _WIN32 // "/" as the root, and Linux's collation (Windows' sorts ".hidden" after "beta")
 TEST_F(ShellTreeModelTest, StaysConsistentWhileFoldersAreReadMadeAndRemoved)
 {
     ModelWarnings warnings;
@@ -114,9 +117,12 @@ TEST_F(ShellTreeModelTest, StaysConsistentWhileFoldersAreReadMadeAndRemoved)
     EXPECT_EQ(model.folderPath(model.index(0, 0)), QStringLiteral("/"));
     EXPECT_EQ(model.folderPath(model.indexOfFolder(shareA + "/one")), shareA + "/one");
 }
+#endif
 
 // Renaming in the file list: the file is found by its bytes, and another
 // file of the new name is never replaced.
+#ifndef _WIN32
+// Names as bytes that are not UTF-8 exist on Linux only.
 TEST_F(ShellTreeModelTest, TheFileListRenamesByTheBytesAndNeverOverAnotherFile)
 {
     const std::string base = NativePath(folder("names"));
@@ -141,5 +147,6 @@ TEST_F(ShellTreeModelTest, TheFileListRenamesByTheBytesAndNeverOverAnotherFile)
     EXPECT_EQ(ExactBytes(latin1.data(TShellListModel::ExactPathRole).toString()), base + "/renamed.png");
 }
 
+#endif
 } // namespace
 } // namespace vexelto

@@ -2,6 +2,7 @@
 
 #include "platform/linux/Posix.h"
 
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 
 namespace vexelto {
@@ -82,6 +83,26 @@ bool MakeFolderAt(NativeHandle at, const std::string& name)
 bool RemoveFolderAt(NativeHandle at, const std::string& name)
 {
     return ::unlinkat(at, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool DeleteEntryAt(NativeHandle at, const std::string& name)
+{
+    return ::unlinkat(at, name.c_str(), 0) == 0; // EISDIR for a folder
+}
+
+#ifndef SYS_fchmodat2
+constexpr long SYS_fchmodat2 = 452;
+#endif
+
+bool SetModeOf(NativeHandle handle, std::uint32_t mode)
+{
+    // Without a path that could lead elsewhere.
+    if (::syscall(SYS_fchmodat2, handle, "", mode, AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno != ENOSYS)
+        return false;
+    // Older kernels: the descriptor's own entry in /proc names the file itself.
+    return ::fchmodat(AT_FDCWD, ProcFdPath(handle).c_str(), mode, 0) == 0;
 }
 
 } // namespace vexelto

@@ -9,12 +9,6 @@ namespace vexelto {
 
 namespace {
 
-std::optional<std::vector<MountEntry>>& Override()
-{
-    static std::optional<std::vector<MountEntry>> table;
-    return table;
-}
-
 // The kernel writes blanks, tabs, line feeds and backslashes in names as
 // "\" and three octal digits.
 QString DecodedField(const QByteArray& field)
@@ -77,42 +71,17 @@ std::vector<MountEntry> ParseMountTable(const QByteArray& text)
     return mounts;
 }
 
-std::vector<MountEntry> CurrentMounts()
+std::vector<MountEntry> SystemMounts()
 {
-    if (Override())
-        return *Override();
     QFile file(QStringLiteral("/proc/self/mounts"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return ParseMountTable(file.readAll());
 }
 
-ScopedMountTable::ScopedMountTable(std::vector<MountEntry> mounts) : previous_(Override())
+std::vector<MountEntry> ComputerRoots()
 {
-    Override() = std::move(mounts);
-}
-
-ScopedMountTable::~ScopedMountTable()
-{
-    Override() = std::move(previous_);
-}
-
-bool IsNetworkFileSystem(const QString& type)
-{
-    static const QStringList types = {QStringLiteral("cifs"), QStringLiteral("smb3"), QStringLiteral("nfs"),
-                                      QStringLiteral("nfs4"), QStringLiteral("fuse.sshfs"),
-                                      QStringLiteral("davfs"), QStringLiteral("9p")};
-    return types.contains(type);
-}
-
-std::vector<MountEntry> NetworkMounts()
-{
-    std::vector<MountEntry> network;
-    for (const MountEntry& mount : CurrentMounts()) {
-        if (IsNetworkFileSystem(mount.type))
-            network.push_back(mount);
-    }
-    return network;
+    return {{QStringLiteral("/"), QStringLiteral("/"), QString()}};
 }
 
 bool IsNetworkPath(const QString& path)

@@ -125,12 +125,68 @@ bool MakeFolderAt(NativeHandle at, const std::string& name)
     return bool(OpenAt(at, name, request));
 }
 
-bool RemoveFolderAt(NativeHandle at, const std::string& name)
+namespace {
+
+// The newer disposition class and its flags, missing in MinGW-w64's headers.
+constexpr auto kFileDispositionInfoEx = FILE_INFO_BY_HANDLE_CLASS(21);
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosixSemantics = 0x2;
+constexpr DWORD kDispositionIgnoreReadOnly = 0x10;
+
+bool SetReadOnly(HANDLE handle, bool readOnly)
+{
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        return FailWithLastError();
+    const DWORD without = basic.FileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY);
+    const DWORD wanted = readOnly ? without | FILE_ATTRIBUTE_READONLY : without;
+    if (wanted == basic.FileAttributes)
+        return true;
+    // 0 would mean "unchanged"; an entry with no attribute left is NORMAL.
+    basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+    if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic))
+        return FailWithLastError();
+    return true;
+}
+
+// Deletes what handle (opened with DELETE and FILE_WRITE_ATTRIBUTES) refers
+// to, read-only or not. The name goes at once where the system can (POSIX
+// semantics), else when the last handle closes.
+bool DeleteOpened(HANDLE handle)
+{
+    struct {
+        DWORD flags;
+    } ex{kDispositionDelete | kDispositionPosixSemantics | kDispositionIgnoreReadOnly};
+    if (SetFileInformationByHandle(handle, kFileDispositionInfoEx, &ex, sizeof ex))
+        return true;
+    // Older systems and file systems: the read-only mark would refuse it.
+    FILE_BASIC_INFO basic{};
+    const bool readOnly = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)
+                          && (basic.FileAttributes & FILE_ATTRIBUTE_READONLY);
+    if (readOnly && !SetReadOnly(handle, false))
+        return false;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition))
+        return true;
+    FailWithLastError();
+    if (readOnly)
+        SetReadOnly(handle, true); // it stays: as it was
+    return false;
+}
+
+UniqueHandle OpenForDeletion(NativeHandle at, const std::string& name, ULONG options)
 {
     OpenRequest request;
-    request.access = DELETE | FILE_READ_ATTRIBUTES;
-    request.options = FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT;
-    const UniqueHandle folder = OpenAt(at, name, request);
+    request.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+    request.options = options | FILE_OPEN_REPARSE_POINT;
+    return OpenAt(at, name, request);
+}
+
+} // namespace
+
+bool RemoveFolderAt(NativeHandle at, const std::string& name)
+{
+    const UniqueHandle folder = OpenForDeletion(at, name, FILE_DIRECTORY_FILE);
     if (!folder)
         return false;
     // A link in the folder's place stays, as rmdir() leaves a symbolic link.
@@ -139,11 +195,33 @@ bool RemoveFolderAt(NativeHandle at, const std::string& name)
         errno = status ? ENOTDIR : errno;
         return false;
     }
-    // Deleted when the last handle closes; refused while it holds anything.
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    if (!SetFileInformationByHandle(folder.get(), FileDispositionInfo, &disposition, sizeof disposition))
-        return FailWithLastError();
-    return true;
+    // Refused while it holds anything.
+    return DeleteOpened(folder.get());
+}
+
+bool DeleteEntryAt(NativeHandle at, const std::string& name)
+{
+    // Opened as the entry itself: a link, junction or mount point is never followed.
+    const UniqueHandle entry = OpenForDeletion(at, name, 0);
+    if (!entry)
+        return false;
+    const std::optional<EntryStatus> status = StatusOfHandle(entry.get());
+    if (!status)
+        return false;
+    if (status->isFolder()) {
+        errno = EISDIR;
+        return false;
+    }
+    return DeleteOpened(entry.get());
+}
+
+bool SetModeOf(NativeHandle handle, std::uint32_t mode)
+{
+    OpenRequest request;
+    request.access = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+    request.options = FILE_OPEN_REPARSE_POINT;
+    const UniqueHandle entry = OpenAt(handle, {}, request);
+    return entry && SetReadOnly(entry.get(), (mode & 0200) == 0);
 }
 
 } // namespace vexelto

@@ -1,4 +1,4 @@
-#include "DirDialogFixture.h"
+#include "dirdialog/DirDialogFixture.h"
 
 #include "common/LockedFolder.h"
 #include "dirdialog/FolderCommands.h"
