@@ -56,8 +56,6 @@ excluded=(
   'SystemPlaceholdersTest\.EnvironmentVariablesThatAreSet'
   'SystemPlaceholdersTest\.FoldersOfThisSystem'
   'SystemPlaceholdersTest\.ProgramFilesFolderByKind'
-  # The folder chain's Windows half comes with the folder dialog's.
-  'WindowsFiles\.TheFolderChainKeepsEveryFolderOpen'
 )
 excluded_regex="$(IFS='|'; echo "${excluded[*]}")"
 [ -n "${VEXELTO_WINDOWS_ALL_TESTS:-}" ] && excluded_regex='^$' # every test, left-out ones too
