@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -161,9 +162,13 @@ PathStatus StatPathAndLink(const std::string& path)
     return {StatAt(at.folder(), at.name()), true};
 }
 
-std::vector<std::string> ListNonFolderEntries(const std::string& folder, int* error)
+namespace {
+
+// Calls visit(dir, entry) for each entry of folder but "." and ".."; stores
+// why the folder could not be read to the end in *error (0 when it was).
+template <typename Visit>
+void ForEachEntry(const std::string& folder, int* error, Visit visit)
 {
-    std::vector<std::string> names;
     int failure = 0;
     if (const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str())); !dir) {
         failure = errno;
@@ -175,44 +180,39 @@ std::vector<std::string> ListNonFolderEntries(const std::string& folder, int* er
                 failure = errno;
                 break;
             }
-            const std::string name = entry->d_name;
-            if (name != "." && name != ".." && IsListedAsFile(dir.get(), *entry))
-                names.push_back(name);
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                visit(dir.get(), *entry);
         }
     }
     if (error)
         *error = failure;
+}
+
+} // namespace
+
+std::vector<std::string> ListNonFolderEntries(const std::string& folder, int* error)
+{
+    std::vector<std::string> names;
+    ForEachEntry(folder, error, [&](DIR* dir, const dirent& entry) {
+        if (IsListedAsFile(dir, entry))
+            names.emplace_back(entry.d_name);
+    });
     return names;
 }
 
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder, int* error)
 {
     std::vector<FolderEntry> entries;
-    int failure = 0;
-    if (const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str())); !dir) {
-        failure = errno;
-    } else {
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir.get());
-            if (!entry) {
-                failure = errno;
-                break;
-            }
-            FolderEntry listed;
-            listed.name = entry->d_name;
-            if (listed.name == "." || listed.name == "..")
-                continue;
-            struct stat info {};
-            if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // gone since the listing
-            listed.isLink = S_ISLNK(info.st_mode);
-            listed.status = listed.isLink ? StatAt(::dirfd(dir.get()), listed.name) : StatusOf(info);
-            entries.push_back(std::move(listed));
-        }
-    }
-    if (error)
-        *error = failure;
+    ForEachEntry(folder, error, [&](DIR* dir, const dirent& entry) {
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return; // gone since the listing
+        FolderEntry listed;
+        listed.name = entry.d_name;
+        listed.isLink = S_ISLNK(info.st_mode);
+        listed.status = listed.isLink ? StatAt(::dirfd(dir), listed.name) : StatusOf(info);
+        entries.push_back(std::move(listed));
+    });
     return entries;
 }
 
