@@ -5,6 +5,7 @@
 // managers list and restore what it moved. Paths are the file system's bytes.
 
 #include <string>
+#include <utility>
 
 namespace vexelto {
 
@@ -18,6 +19,15 @@ struct TrashMove {
     std::string trashedAs;  // where it is now: TRASH/files/NAME
     std::string failure;    // the file or folder a failure concerns
     int error = 0;          // errno value of the failure
+
+    static TrashMove With(Outcome outcome, std::string failure, int error)
+    {
+        TrashMove move;
+        move.outcome = outcome;
+        move.failure = std::move(failure);
+        move.error = error;
+        return move;
+    }
 };
 
 // Moves the file, folder or link at `path` (a link as a link) into a trash

@@ -36,15 +36,6 @@ bool IsEntry(int at, const std::string& name, const EntryStatus& expected)
     return now && now->isSameFile(expected) && (now->mode & S_IFMT) == (expected.mode & S_IFMT);
 }
 
-TrashMove Outcome(TrashMove::Outcome outcome, const std::string& failure, int error)
-{
-    TrashMove move;
-    move.outcome = outcome;
-    move.failure = failure;
-    move.error = error;
-    return move;
-}
-
 std::string HomeFolder()
 {
     if (const char* home = std::getenv("HOME"); home && *home == '/')
@@ -276,10 +267,10 @@ TrashMove MoveEntryToTrash(int parent, const std::string& name, const std::strin
 {
     const std::optional<EntryStatus> parentStatus = StatusAt(parent, "");
     if (!parentStatus || !StatusAt(parent, name.c_str()))
-        return Outcome(TrashMove::Outcome::Failed, item, errno);
+        return TrashMove::With(TrashMove::Outcome::Failed, item, errno);
     const std::string realParent = PathOf(parent);
     if (realParent.empty())
-        return Outcome(TrashMove::Outcome::Failed, item, ENOENT);
+        return TrashMove::With(TrashMove::Outcome::Failed, item, ENOENT);
     const std::string original = (realParent == "/" ? std::string() : realParent) + "/" + name;
 
     // A rename stays on one mount: the trash must lie on the item's.
@@ -291,7 +282,7 @@ TrashMove MoveEntryToTrash(int parent, const std::string& name, const std::strin
                              : OpenTopdirTrash(trash, TopOfMount(realParent, parentStatus->mount),
                                                parentStatus->mount, failure);
     if (!opened)
-        return Outcome(TrashMove::Outcome::NoTrash, failure, errno);
+        return TrashMove::With(TrashMove::Outcome::NoTrash, failure, errno);
     std::string infoPath = original;
     if (!trash.topdir.empty())
         infoPath = trash.topdir == "/" ? original.substr(1) : original.substr(trash.topdir.size() + 1);
@@ -302,7 +293,7 @@ TrashMove MoveEntryToTrash(int parent, const std::string& name, const std::strin
         if (!WriteInfo(trash, infoName, infoPath)) {
             if (errno == EEXIST)
                 continue;
-            return Outcome(TrashMove::Outcome::Failed, trash.path + "/info/" + infoName, errno);
+            return TrashMove::With(TrashMove::Outcome::Failed, trash.path + "/info/" + infoName, errno);
         }
         const int error = RenameWithoutReplacing(parent, name.c_str(), trash.files.get(), trashName.c_str());
         if (error == 0) {
@@ -311,18 +302,18 @@ TrashMove MoveEntryToTrash(int parent, const std::string& name, const std::strin
                 // it stays in the trash with its record, to be restored there.
                 if (RenameWithoutReplacing(trash.files.get(), trashName.c_str(), parent, name.c_str()) == 0)
                     ::unlinkat(trash.info.get(), infoName.c_str(), 0);
-                return Outcome(TrashMove::Outcome::Failed, item, ESTALE);
+                return TrashMove::With(TrashMove::Outcome::Failed, item, ESTALE);
             }
             ::fsync(trash.files.get());
-            TrashMove moved = Outcome(TrashMove::Outcome::Moved, std::string(), 0);
+            TrashMove moved = TrashMove::With(TrashMove::Outcome::Moved, std::string(), 0);
             moved.trashedAs = trash.path + "/files/" + trashName;
             return moved;
         }
         ::unlinkat(trash.info.get(), infoName.c_str(), 0);
         if (error != EEXIST)
-            return Outcome(TrashMove::Outcome::Failed, item, error);
+            return TrashMove::With(TrashMove::Outcome::Failed, item, error);
     }
-    return Outcome(TrashMove::Outcome::Failed, trash.path + "/files/" + name, EEXIST);
+    return TrashMove::With(TrashMove::Outcome::Failed, trash.path + "/files/" + name, EEXIST);
 }
 
 } // namespace
@@ -332,17 +323,17 @@ TrashMove MoveToTrash(const std::string& path)
     const std::string item = AbsoluteCleanPath(path, CurrentFolder());
     const std::string name = NameOf(item);
     if (path.empty() || name.empty())
-        return Outcome(TrashMove::Outcome::Failed, item, EINVAL);
+        return TrashMove::With(TrashMove::Outcome::Failed, item, EINVAL);
     const UniqueHandle parent(::open(FolderOf(item).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent)
-        return Outcome(TrashMove::Outcome::Failed, item, errno);
+        return TrashMove::With(TrashMove::Outcome::Failed, item, errno);
     return MoveEntryToTrash(parent.get(), name, item, nullptr);
 }
 
 TrashMove MoveToTrash(const ChosenFolder& chosen)
 {
     if (!chosen.status() || chosen.name().empty())
-        return Outcome(TrashMove::Outcome::Failed, chosen.path(), chosen.status() ? EINVAL : ENOENT);
+        return TrashMove::With(TrashMove::Outcome::Failed, chosen.path(), chosen.status() ? EINVAL : ENOENT);
     return MoveEntryToTrash(chosen.parent(), chosen.name(), chosen.path(), &*chosen.status());
 }
 

@@ -12,15 +12,6 @@ using namespace windows;
 
 namespace {
 
-TrashMove Outcome(TrashMove::Outcome outcome, const std::string& failure, int error)
-{
-    TrashMove move;
-    move.outcome = outcome;
-    move.failure = failure;
-    move.error = error;
-    return move;
-}
-
 // The shell keeps a recycle bin on fixed drives only. Elsewhere (a network
 // share, a removable drive) its delete with undo deletes for good without a
 // word, so nothing there is handed to it.
@@ -70,11 +61,11 @@ TrashMove ShellDelete(const std::string& path)
     operation.pFrom = from.c_str();
     operation.fFlags = FOF_MULTIDESTFILES | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NO_CONNECTED_ELEMENTS;
     if (const int result = SHFileOperationW(&operation); result != 0)
-        return Outcome(TrashMove::Outcome::Failed, path, ErrnoOfShellResult(result));
+        return TrashMove::With(TrashMove::Outcome::Failed, path, ErrnoOfShellResult(result));
     if (operation.fAnyOperationsAborted)
-        return Outcome(TrashMove::Outcome::Failed, path, ECANCELED);
+        return TrashMove::With(TrashMove::Outcome::Failed, path, ECANCELED);
     // Where the recycle bin keeps it is the shell's business: no name is given.
-    return Outcome(TrashMove::Outcome::Moved, {}, 0);
+    return TrashMove::With(TrashMove::Outcome::Moved, {}, 0);
 }
 
 } // namespace
@@ -82,19 +73,19 @@ TrashMove ShellDelete(const std::string& path)
 TrashMove MoveToTrash(const ChosenFolder& chosen)
 {
     if (!chosen.status() || chosen.name().empty())
-        return Outcome(TrashMove::Outcome::Failed, chosen.path(), chosen.status() ? EINVAL : ENOENT);
+        return TrashMove::With(TrashMove::Outcome::Failed, chosen.path(), chosen.status() ? EINVAL : ENOENT);
     // The shell takes a path: it must still name the entry chosen.
     if (!chosen.isStillThere())
-        return Outcome(TrashMove::Outcome::Failed, chosen.path(), ESTALE);
+        return TrashMove::With(TrashMove::Outcome::Failed, chosen.path(), ESTALE);
     if (const int error = RecycleBinError(Wide(chosen.path())))
-        return Outcome(TrashMove::Outcome::NoTrash, chosen.path(), error);
+        return TrashMove::With(TrashMove::Outcome::NoTrash, chosen.path(), error);
     return ShellDelete(chosen.path());
 }
 
 TrashMove MoveToTrash(const std::string& path)
 {
     if (path.empty())
-        return Outcome(TrashMove::Outcome::Failed, path, EINVAL);
+        return TrashMove::With(TrashMove::Outcome::Failed, path, EINVAL);
     return MoveToTrash(ChosenFolder(path));
 }
 
