@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace vexelto::imaging::detail {
 
@@ -1035,10 +1040,6 @@ void PackNibbles(const std::uint8_t* indices, std::uint32_t width, std::uint8_t*
         row[x / 2] = static_cast<std::uint8_t>(indices[x] << 4 | (x + 1 < width ? indices[x + 1] : 0));
 }
 
-// Rows are mapped in blocks of about this many bytes of picture: one
-// hand-out to the strips' threads a block.
-constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
-
 // The strips one thread maps, with their mapper and a row of indices
 // each, over the strip's columns and warm-up.
 struct StripGroup {
@@ -1067,34 +1068,196 @@ std::vector<StripGroup> GroupStrips(const ColourTable& table, Dither dither, con
     return result;
 }
 
-// Runs work(0) … work(count - 1) on up to `threads` threads, this one among
-// them; the first failure is thrown once every thread has ended.
-void RunSpread(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work)
+// A block of rows gathered for mapping: its rows stand between the row
+// above the block and the row below it, which diffusion looks at.
+struct RowBlock {
+    RowBlock(std::uint32_t blockRows, std::uint32_t width)
+        : rowBytes(std::size_t{width} * 3), rowsAround((std::size_t{blockRows} + 2) * rowBytes),
+          indices(std::size_t{blockRows} * width)
+    {
+    }
+    std::uint8_t* slot(std::uint32_t i) { return rowsAround.data() + i * rowBytes; }
+
+    std::size_t rowBytes;
+    std::vector<std::uint8_t> rowsAround;
+    std::vector<std::uint8_t> indices;
+    std::uint32_t top = 0;  // the block's first row in the picture
+    std::uint32_t rows = 0; // of the block
+    bool below = false;     // the row after them has come
+};
+
+// One group's strips of the block, row by row.
+void MapGroup(StripGroup& group, RowBlock& block, std::uint32_t width)
 {
-    std::vector<std::exception_ptr> failures(threads);
-    auto share = [&](unsigned t) {
-        try {
-            for (std::size_t i = t; i < count; i += threads)
-                work(i);
-        } catch (...) {
-            failures[t] = std::current_exception();
+    std::vector<StripRow> stripRows(group.columns.size());
+    for (std::uint32_t i = 0; i < block.rows; ++i) {
+        const std::uint8_t* row = block.slot(i + 1);
+        const std::uint8_t* up = block.top + i > 0 ? block.slot(i) : row;
+        const std::uint8_t* down = i + 1 < block.rows || block.below ? block.slot(i + 2) : row;
+        for (std::size_t s = 0; s < stripRows.size(); ++s) {
+            const std::size_t from = std::size_t{group.columns[s].first} * 3;
+            stripRows[s] = {up + from, row + from, down + from, group.indices[s].data()};
         }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(share, t);
-        } catch (const std::system_error&) { // no thread to be had: on this one
-            share(t);
+        group.mapper->map(block.top + i, stripRows);
+        for (std::size_t s = 0; s < stripRows.size(); ++s) {
+            const StripColumns& c = group.columns[s];
+            std::memcpy(block.indices.data() + std::size_t{i} * width + c.begin,
+                        group.indices[s].data() + (c.begin - c.first), c.end - c.begin);
         }
     }
-    share(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
 }
+
+// Blocks of rows mapped on a thread of each strip group while the caller
+// gathers the next ones. A group goes on to the next block as soon as it has
+// come, never waiting for the other groups; a block is stored once every
+// group is through it, and its room is then gathered into again. One group
+// (a picture narrower than two strips), or no thread to be had: the caller
+// maps each block as it hands it out, as the rows are read ahead anyway.
+class BlockPipeline {
+public:
+    BlockPipeline(std::vector<StripGroup>& groups, const BmpLayout& layout, std::uint32_t blockRows,
+                  const StoredRow& storedRow)
+        : m_groups(groups), m_layout(layout), m_storedRow(storedRow), m_blockRows(blockRows),
+          m_done(groups.size()), m_failures(groups.size())
+    {
+        try {
+            for (std::size_t g = 0; g < groups.size() && groups.size() > 1; ++g)
+                m_threads.emplace_back([this, g] { serve(g); });
+        } catch (const std::system_error&) {
+            end();
+        }
+    }
+    BlockPipeline(const BlockPipeline&) = delete;
+    BlockPipeline& operator=(const BlockPipeline&) = delete;
+    // A stopped run cannot cut short the blocks in work, only what follows.
+    ~BlockPipeline() { end(); }
+
+    // Where the rows of the next block go, from its second slot on.
+    RowBlock& gathering()
+    {
+        // Made when first needed: a small picture has one block.
+        std::unique_ptr<RowBlock>& room = m_blocks[std::size_t(m_handed % kBlocks)];
+        if (!room)
+            room = std::make_unique<RowBlock>(m_blockRows, m_layout.width);
+        return *room;
+    }
+
+    // The block gathered has its rows, and the row below them if below.
+    // Returns the next block to gather, its room free.
+    RowBlock& handOut(std::uint32_t rows, bool below)
+    {
+        RowBlock& handed = gathering();
+        handed.rows = rows;
+        handed.below = below;
+        if (m_threads.empty()) {
+            for (StripGroup& group : m_groups)
+                MapGroup(group, handed, m_layout.width);
+            ++m_handed;
+            std::fill(m_done.begin(), m_done.end(), m_handed);
+        } else {
+            const std::lock_guard lock(m_mutex);
+            ++m_handed;
+            m_changed.notify_all();
+        }
+        if (m_handed >= kBlocks)
+            storeThrough(m_handed - kBlocks);
+        RowBlock& next = gathering();
+        next.top = handed.top + rows;
+        return next;
+    }
+
+    // Every block handed out, in its place.
+    void finish()
+    {
+        if (m_handed > 0)
+            storeThrough(m_handed - 1);
+    }
+
+private:
+    // Three, so that a group ahead by a block still has one to go on to.
+    static constexpr std::uint64_t kBlocks = 3;
+
+    RowBlock& block(std::uint64_t n) { return *m_blocks[std::size_t(n % kBlocks)]; }
+
+    void serve(std::size_t group)
+    {
+        for (std::uint64_t n = 0;; ++n) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_ending || m_handed > n; });
+                if (m_ending)
+                    return;
+            }
+            try {
+                MapGroup(m_groups[group], block(n), m_layout.width);
+            } catch (...) {
+                m_failures[group] = std::current_exception();
+            }
+            const std::lock_guard lock(m_mutex);
+            // A failed group is through every block: the caller then throws.
+            m_done[group] = m_failures[group] ? std::numeric_limits<std::uint64_t>::max() : n + 1;
+            m_changed.notify_all();
+            if (m_failures[group])
+                return;
+        }
+    }
+
+    // Stores the blocks up to n, in order, each once every group is
+    // through it; throws a group's failure.
+    void storeThrough(std::uint64_t n)
+    {
+        for (; m_stored <= n; ++m_stored) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] {
+                    return std::all_of(m_done.begin(), m_done.end(), [&](std::uint64_t d) { return d > m_stored; });
+                });
+                for (const std::exception_ptr& failure : m_failures)
+                    if (failure)
+                        std::rethrow_exception(failure);
+            }
+            store(block(m_stored));
+        }
+    }
+
+    void store(const RowBlock& mapped)
+    {
+        const std::uint32_t width = m_layout.width;
+        for (std::uint32_t i = 0; i < mapped.rows; ++i) {
+            const std::uint8_t* row = mapped.indices.data() + std::size_t{i} * width;
+            if (m_layout.bitsPerPixel == 4)
+                PackNibbles(row, width, m_storedRow(mapped.top + i));
+            else
+                std::memcpy(m_storedRow(mapped.top + i), row, width);
+        }
+    }
+
+    void end()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+            m_changed.notify_all();
+        }
+        for (std::thread& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+    std::vector<StripGroup>& m_groups;
+    const BmpLayout& m_layout;
+    const StoredRow& m_storedRow;
+    const std::uint32_t m_blockRows;
+    std::array<std::unique_ptr<RowBlock>, kBlocks> m_blocks; // written before the block is handed out
+    std::uint64_t m_handed = 0; // blocks handed out
+    std::uint64_t m_stored = 0; // blocks stored, on the caller's thread only
+    std::vector<std::uint64_t> m_done; // blocks each group is through
+    std::vector<std::exception_ptr> m_failures; // one a group, each written by its thread
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ending = false;
+};
 
 } // namespace
 
@@ -1158,58 +1321,24 @@ void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, c
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     std::vector<StripGroup> groups = GroupStrips(table, dither, layout, threads);
-    const std::uint32_t width = layout.width;
-    const std::size_t rowBytes = std::size_t{width} * 3;
-    const auto blockRows = std::uint32_t(std::clamp<std::uint64_t>(kBlockBytes / rowBytes, 1, layout.height));
-    // Diffusion looks at the rows around a pixel: the block's rows stand
-    // between the row above the block and the row below it.
-    std::vector<std::uint8_t> window((std::size_t{blockRows} + 2) * rowBytes);
-    auto slot = [&](std::uint32_t i) { return window.data() + i * rowBytes; };
-    std::vector<std::uint8_t> indices(std::size_t{blockRows} * width);
-    std::uint32_t top = 0;   // the block's first row
-    std::uint32_t given = 0; // rows given since: the block's and the one below it
-
-    // The block's first `rows` rows; `below`: the row after them has come.
-    auto mapBlock = [&](std::uint32_t rows, bool below) {
-        RunSpread(groups.size(), unsigned(groups.size()), [&](std::size_t g) {
-            StripGroup& group = groups[g];
-            std::vector<StripRow> stripRows(group.columns.size());
-            for (std::uint32_t i = 0; i < rows; ++i) {
-                const std::uint8_t* row = slot(i + 1);
-                const std::uint8_t* up = top + i > 0 ? slot(i) : row;
-                const std::uint8_t* down = i + 1 < rows || below ? slot(i + 2) : row;
-                for (std::size_t s = 0; s < stripRows.size(); ++s) {
-                    const std::size_t from = std::size_t{group.columns[s].first} * 3;
-                    stripRows[s] = {up + from, row + from, down + from, group.indices[s].data()};
-                }
-                group.mapper->map(top + i, stripRows);
-                for (std::size_t s = 0; s < stripRows.size(); ++s) {
-                    const StripColumns& c = group.columns[s];
-                    std::memcpy(indices.data() + std::size_t{i} * width + c.begin,
-                                group.indices[s].data() + (c.begin - c.first), c.end - c.begin);
-                }
-            }
-        });
-        for (std::uint32_t i = 0; i < rows; ++i) {
-            const std::uint8_t* row = indices.data() + std::size_t{i} * width;
-            if (layout.bitsPerPixel == 4)
-                PackNibbles(row, width, storedRow(top + i));
-            else
-                std::memcpy(storedRow(top + i), row, width);
-        }
-    };
+    const std::size_t rowBytes = std::size_t{layout.width} * 3;
+    const auto blockRows = std::uint32_t(std::clamp<std::uint64_t>(kMapBlockBytes / rowBytes, 1, layout.height));
+    BlockPipeline pipeline(groups, layout, blockRows, storedRow);
+    RowBlock* block = &pipeline.gathering();
+    std::uint32_t given = 0; // rows given to the block gathered: its own and the one below it
     pass([&](const std::uint8_t* bgr) {
-        std::memcpy(slot(given + 1), bgr, rowBytes);
+        std::memcpy(block->slot(given + 1), bgr, rowBytes);
         if (++given <= blockRows)
             return;
-        mapBlock(blockRows, true);
+        RowBlock& full = *block;
+        block = &pipeline.handOut(blockRows, true);
         // The block's last row stands above the next block, whose first row has come.
-        std::memmove(slot(0), slot(blockRows), 2 * rowBytes);
-        top += blockRows;
+        std::memcpy(block->slot(0), full.slot(blockRows), 2 * rowBytes);
         given = 1;
     });
     if (given > 0)
-        mapBlock(given, false);
+        pipeline.handOut(given, false);
+    pipeline.finish();
 }
 
 std::uint64_t IndexedWorkingBytes(std::uint32_t width)
@@ -1218,12 +1347,12 @@ std::uint64_t IndexedWorkingBytes(std::uint32_t width)
     // a moment), the counts and the samples.
     constexpr std::uint64_t kHistogram = 2 * std::uint64_t{kSide} * kSide * kSide * (4 * 8 + 8);
     constexpr std::uint64_t kFirstPass = kHistogram + sizeof(ColourCounts) + PixelSampler::kMaxSamples * sizeof(Rgb);
-    // The second: a block of rows with the rows around it, its indices, and
-    // each strip's search (at worst every entry listed for every cell), rows
-    // of diffusion and row of indices.
+    // The second: three blocks of rows with the rows around them and their
+    // indices, and each strip's search (at worst every entry listed for
+    // every cell), rows of diffusion and row of indices.
     const std::uint64_t rowBytes = std::uint64_t{width} * 3;
-    const std::uint64_t block = std::max<std::uint64_t>(kBlockBytes, rowBytes);
-    std::uint64_t secondPass = block + 2 * rowBytes + block / 3 + width;
+    const std::uint64_t block = std::max<std::uint64_t>(kMapBlockBytes, rowBytes);
+    std::uint64_t secondPass = 3 * (block + 2 * rowBytes + block / 3);
     for (const StripColumns& c : StripsOf(width))
         secondPass += NearestColour::kWorstCaseBytes + LimitedDiffusion::rowBytes(c.last - c.first) + (c.last - c.first);
     return kFirstPass + secondPass;

@@ -8,6 +8,7 @@
 #include "imaging/BmpFormat.h"
 #include "imaging/Imaging.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -59,6 +60,10 @@ void WriteColourTable(std::uint8_t* file, const BmpLayout& layout, const ColourT
 // their chains of pixels overlap. threads: 0 for one a processor.
 void MapRows(const PicturePass& pass, const ColourTable& table, Dither dither, const BmpLayout& layout,
              const StoredRow& storedRow, unsigned threads = 0);
+
+// Rows are mapped in blocks of about this many bytes of picture, each
+// strip group going on to the next block while the following one is read.
+constexpr std::size_t kMapBlockBytes = std::size_t{4} << 20;
 
 constexpr std::uint32_t kStripWidth = 2048; // at least, where there are several
 constexpr std::uint32_t kMaxStrips = 4;

@@ -591,10 +591,13 @@ std::vector<std::uint8_t> MapColumns(const Bitmap& b, std::uint32_t first, std::
 // Diffusion runs along whole rows, so wide pictures are diffused in strips
 // side by side on several threads. Each strip gives what its columns and
 // its warm-up beyond them give as a picture of their own, however many
-// strips a thread maps together (strips of unlike widths among them).
+// strips a thread maps together (strips of unlike widths among them), and
+// however far the threads run apart over the blocks of rows.
 TEST(EightBit, WidePicturesAreDiffusedInStripsThatGiveWhatTheirColumnsGiveAlone)
 {
-    const Bitmap picture = WideShades(3 * detail::kStripWidth + 37, 40);
+    constexpr std::uint32_t kWidth = 3 * detail::kStripWidth + 37;
+    // More blocks than are held at once, the last one short.
+    const Bitmap picture = WideShades(kWidth, std::uint32_t(3 * detail::kMapBlockBytes / (kWidth * 3) + 5));
     const std::vector<detail::StripColumns> strips = detail::StripsOf(picture.width);
     ASSERT_EQ(strips.size(), 3u);
     const detail::ColourTable table = detail::MakeColourTable(
