@@ -4,7 +4,12 @@
 #include "platform/SystemErrors.h"
 #include "platform/windows/WindowsFiles.h"
 
+#include <memory>
+#include <optional>
+
+#include <objbase.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 
 namespace vexelto {
 
@@ -48,9 +53,9 @@ int ErrnoOfShellResult(int result)
     }
 }
 
-// The folder or file to the recycle bin with the shell's own delete:
-// undo allowed, no question, the shell's error messages shown, and a web
-// page's folder of files not taken along.
+// The folder or file to the recycle bin with the shell's older delete
+// call: undo allowed, no question, the shell's error messages shown, and a
+// web page's folder of files not taken along.
 TrashMove ShellDelete(const std::string& path)
 {
     std::wstring from = Wide(path);
@@ -68,6 +73,77 @@ TrashMove ShellDelete(const std::string& path)
     return TrashMove::With(TrashMove::Outcome::Moved, {}, 0);
 }
 
+// An error of the shell's file operation object as an errno value.
+int ErrnoOfOperationResult(HRESULT result)
+{
+    if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED) || result == COPYENGINE_E_USER_CANCELLED)
+        return ECANCELED;
+    if (HRESULT_FACILITY(result) == FACILITY_WIN32)
+        return ErrnoOf(DWORD(HRESULT_CODE(result)));
+    return EIO;
+}
+
+// COM for this thread while in scope; the window thread has it already.
+class ComApartment {
+public:
+    ComApartment() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ~ComApartment()
+    {
+        if (SUCCEEDED(m_result))
+            CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    HRESULT result() const { return m_result; }
+
+private:
+    HRESULT m_result;
+};
+
+template <typename Interface>
+struct Released {
+    void operator()(Interface* object) const { object->Release(); }
+};
+template <typename Interface>
+using ComPointer = std::unique_ptr<Interface, Released<Interface>>;
+
+// The same delete through the shell's file operation object, as Windows
+// Vista and later do it. Nothing where the system has no such object or
+// only a stand-in for it (wine 8): nothing has been done then, and the
+// older call serves instead.
+std::optional<TrashMove> ShellItemDelete(const std::string& path)
+{
+    const ComApartment com;
+    // A thread of the other kind keeps it; the object works in either.
+    if (FAILED(com.result()) && com.result() != RPC_E_CHANGED_MODE)
+        return TrashMove::With(TrashMove::Outcome::Failed, path, ErrnoOfOperationResult(com.result()));
+    IFileOperation* created = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&created))))
+        return std::nullopt;
+    const ComPointer<IFileOperation> operation(created);
+    HRESULT result = operation->SetOperationFlags(FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NO_CONNECTED_ELEMENTS);
+    if (SUCCEEDED(result) && GetActiveWindow())
+        result = operation->SetOwnerWindow(GetActiveWindow());
+    IShellItem* found = nullptr;
+    if (SUCCEEDED(result))
+        result = SHCreateItemFromParsingName(Wide(path).c_str(), nullptr, IID_PPV_ARGS(&found));
+    const ComPointer<IShellItem> item(found);
+    if (SUCCEEDED(result))
+        result = operation->DeleteItem(item.get(), nullptr);
+    if (result == E_NOTIMPL)
+        return std::nullopt;
+    if (SUCCEEDED(result))
+        result = operation->PerformOperations();
+    if (result == E_NOTIMPL)
+        return std::nullopt;
+    if (FAILED(result))
+        return TrashMove::With(TrashMove::Outcome::Failed, path, ErrnoOfOperationResult(result));
+    BOOL aborted = FALSE;
+    if (SUCCEEDED(operation->GetAnyOperationsAborted(&aborted)) && aborted)
+        return TrashMove::With(TrashMove::Outcome::Failed, path, ECANCELED);
+    return TrashMove::With(TrashMove::Outcome::Moved, {}, 0);
+}
+
 } // namespace
 
 TrashMove MoveToTrash(const ChosenFolder& chosen)
@@ -79,7 +155,13 @@ TrashMove MoveToTrash(const ChosenFolder& chosen)
         return TrashMove::With(TrashMove::Outcome::Failed, chosen.path(), ESTALE);
     if (const int error = RecycleBinError(Wide(chosen.path())))
         return TrashMove::With(TrashMove::Outcome::NoTrash, chosen.path(), error);
-    return ShellDelete(chosen.path());
+    std::optional<TrashMove> move = ShellItemDelete(chosen.path());
+    if (!move)
+        move = ShellDelete(chosen.path());
+    // A shell that says it moved what is still there has not.
+    if (move->outcome == TrashMove::Outcome::Moved && chosen.isStillThere())
+        return TrashMove::With(TrashMove::Outcome::Failed, chosen.path(), EIO);
+    return *move;
 }
 
 TrashMove MoveToTrash(const std::string& path)
