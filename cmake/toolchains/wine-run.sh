@@ -31,6 +31,17 @@ export WINEPREFIX="$wineprefix" WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No desktop integration, no Mono or Gecko installers asked for at the first start.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d;mscoree=d;mshtml=d}"
+# Qt's offscreen plugin on Windows finds fonts only in QT_QPA_FONTDIR: by default those
+# wine ships (Tahoma, ...), drive Z: being /. The windows plugin asks the system instead.
+if [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d /usr/share/wine/fonts ]; then
+  export QT_QPA_FONTDIR=Z:/usr/share/wine/fonts
+fi
+# wine keeps variables named QT_* from Windows programs (they are meant for the Linux
+# Qt that wine itself may use) and hands them over only as WINEQT_*: so QT_QPA_PLATFORM
+# and QT_QPA_FONTDIR reach the program as asked.
+while IFS= read -r name; do
+  export "WINE$name=${!name}"
+done < <(compgen -e | grep '^QT_' || true)
 
 # Windows paths of the DLL folders: wine maps / to drive Z:.
 winepath="${WINEPATH:-}"

@@ -20,10 +20,8 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-# The offscreen platform plugin looks for fonts only where this says: the fonts wine
-# ships (Tahoma, the dialogs' "MS Shell Dlg", ...), which wine-run.sh also links into
-# the prefix's Windows font folder. Wine maps / to drive Z:.
-export QT_QPA_FONTDIR='Z:\usr\share\wine\fonts'
+# The tests' QT_QPA_FONTDIR (the fonts wine ships, for the offscreen plugin) is set
+# by cmake/toolchains/wine-run.sh.
 if [ -z "${VEXELTO_CONFORMANCE_DIR:-}" ] && [ -d ../shared/testdata/png-conformance ]; then
   export VEXELTO_CONFORMANCE_DIR="Z:$(cd ../shared/testdata/png-conformance && pwd)"
 fi
@@ -31,22 +29,6 @@ fi
 # Tests left out under wine until they are mended, each group with its reason; they
 # all run on Linux with ./test.
 excluded=(
-  # Widget geometry, fonts and translated widgets under the offscreen plugin on wine:
-  # the window on Windows is the next step.
-  'MessageForm\.TitleWidensTheFormToTitleWidthPlus50WithinTheWorkArea'
-  'PathWidth\.ShortenPathToWidthMeasuresWithAFont'
-  'SelectDialogTest\.ButtonRowsOfThreeWithTheLastRowRightAligned'
-  'SelectDialogTest\.ButtonsAreRemovedAfterEachRunSoTheDialogRunsAgain'
-  'SelectDialogTest\.CentredOnTheWorkAreaWhenShown'
-  'SelectDialogTest\.ControlCharactersOfANameAreShownNotObeyed'
-  'SelectDialogTest\.CustomTypeHasNoIconButTheTextStaysAtTheSameLeft'
-  'SelectDialogTest\.MessageWiderThanTheScreenWrapsAndKeepsTheButtonsOnIt'
-  'SelectDialogTest\.OptionTextPutsTheBoxAboveTheButtons'
-  'SelectDialogTest\.PreSelectionChoosesFocusAndBox'
-  'SelectDialogTest\.ResultEncodesButtonAndBox'
-  'SelectDialogTest\.WideMessageWidensTheDialogAndKeepsButtonsRightAligned'
-  'SelectDialogTest\.WiderButtonsScaleTheWholeRow'
-  'SelectDialogTest\.WorkedExampleOfTheDeleteCommand'
   # Written with Linux paths and links ("/a/b", "/srv/public", symbolic links, "\\" as a
   # byte of a name).
   'ExactText\.EveryPairOfBytesComesBackUnchanged'

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 
 using namespace vexelto;
@@ -10,8 +11,9 @@ using namespace vexelto;
 TEST(PathWidth, ShortenPathToWidthMeasuresWithAFont)
 {
     const QFontMetrics metrics(QApplication::font());
-    const QString path = "/home/me/Pictures/img.png";
-    const QString fits = ".../img.png";
+    // Shortened at the system's own delimiter.
+    const QString path = QDir::toNativeSeparators("/home/me/Pictures/img.png");
+    const QString fits = QDir::toNativeSeparators(".../img.png");
     EXPECT_EQ(ShortenPathToWidth(path, metrics, metrics.horizontalAdvance(fits)), fits);
     EXPECT_EQ(ShortenPathToWidth(path, metrics, metrics.horizontalAdvance(path)), path);
 }
