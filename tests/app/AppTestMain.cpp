@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+
 #include <cstring>
 
 namespace {
@@ -27,6 +29,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef _WIN32
+    // The offscreen plugin's "Sans Serif" is not a Windows font: the windows
+    // plugin's message font (Tahoma on wine) lays the widgets out as users see them.
+    QFont::insertSubstitution(QStringLiteral("Sans Serif"), QStringLiteral("Tahoma"));
+#endif
     vexelto::VexeltoApplication app(argc, argv);
     g_previousHandler = qInstallMessageHandler(FailOnExceptionAtDispatch);
     ::testing::InitGoogleTest(&argc, argv);

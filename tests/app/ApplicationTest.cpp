@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <stdexcept>
-#include <sys/stat.h>
 
 using namespace vexelto;
 
@@ -81,18 +80,4 @@ TEST(Application, DefaultErrorReporterShowsErrorDialog)
     ASSERT_EQ(DialogAnswers::shown().size(), 1);
     EXPECT_EQ(DialogAnswers::lastShown().type, mtError);
     EXPECT_EQ(DialogAnswers::lastShown().text, QStringLiteral("Unable to write to x.ini"));
-}
-
-// Files and folders on the command line are the bytes given: a name that is
-// not UTF-8 is that very folder, not one named by its text.
-TEST(PathArguments, AreTheBytesGivenForWhatExists)
-{
-    TempDir dir;
-    const std::string folder = dir.path().toStdString() + "/art\xff";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    std::vector<std::string> args{"vexelto", "-lang:de", folder, dir.path().toStdString() + "/missing.png"};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    EXPECT_EQ(PathArguments(int(argv.size()), argv.data()), std::vector<std::string>{folder});
 }

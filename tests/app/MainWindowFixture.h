@@ -8,6 +8,7 @@
 #include "gui/MessageDialogs.h"
 #include "gui/ScreenMonitors.h"
 #include "localization/Translation.h"
+#include "platform/ProgramLocations.h"
 #include "support/IniFile.h"
 
 #include "common/TempDir.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -143,16 +145,34 @@ public:
     ~ScopedLanguage() { UseLanguage(QStringLiteral("zz")); }
 };
 
-// Each test gets its own settings folder and home, and answers for every dialog.
+// The settings file is named after the program. Windows keeps it in the
+// profile's application data, which a test cannot move: each test names the
+// program after its own folder, so tests running side by side never share one.
+class ScopedProgramName {
+public:
+    explicit ScopedProgramName(const TempDir& dir)
+    {
+        InitProgramLocations(QCoreApplication::applicationDirPath() + u'/' + QFileInfo(dir.path()).fileName()
+                             + QStringLiteral(".exe"));
+    }
+    ~ScopedProgramName() { InitProgramLocations(); }
+};
+
+// Each test gets its own settings file and home, and answers for every dialog.
 class MainWindow : public ::testing::Test {
 protected:
     TempDir dir;
     ScopedEnv config{"XDG_CONFIG_HOME", dir.mkdir("config").toLocal8Bit()};
     ScopedEnv home{"HOME", dir.mkdir("home").toLocal8Bit()};
+    ScopedProgramName programName{dir};
     ScopedDialogAnswers answers;
 
-    // Nothing of a test may still run in the next one.
-    ~MainWindow() override { EXPECT_TRUE(WaitForBackgroundJobs()); }
+    // Nothing of a test may still run in the next one, nor its settings stay.
+    ~MainWindow() override
+    {
+        EXPECT_TRUE(WaitForBackgroundJobs());
+        QFile::remove(IniOf());
+    }
 
     // A window as the program opens it: created, shown, preview done.
     std::unique_ptr<TMainForm> Open()
