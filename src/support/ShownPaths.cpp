@@ -2,11 +2,15 @@
 
 #include "platform/NativePath.h"
 
+#include <QDir>
+
 namespace vexelto {
 
 QString ShownPaths::show(const std::string& path)
 {
-    QString text = DisplayPath(path);
+    // With the system's delimiters: paths are kept as Qt keeps them ("C:/Work"),
+    // a Windows user reads and types "C:\Work".
+    QString text = QDir::toNativeSeparators(DisplayPath(path));
     m_paths.insert(text, path);
     return text;
 }

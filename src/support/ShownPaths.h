@@ -9,7 +9,7 @@ namespace vexelto {
 
 // Paths that come as the file system's bytes (the command line, a folder
 // chooser) but are shown and edited as text, where bytes that are not UTF-8
-// become replacement characters. Remembers the bytes behind each text it
+// become replacement characters, with the system's delimiters. Remembers the bytes behind each text it
 // gives out, so that a text the user has not changed still names its own
 // file; any other text is taken as typed.
 class ShownPaths {

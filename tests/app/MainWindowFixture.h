@@ -208,10 +208,15 @@ protected:
         image.fill(color);
         for (const QString& name : names)
             dir.write(folder + u'/' + name, PngBytes(image));
-        return AppendSlash(dir.file(folder));
+        return ShownFolder(dir.file(folder));
     }
 
-    static QString AppendSlash(const QString& path) { return path.endsWith(u'/') ? path : path + u'/'; }
+    // A folder as the window shows it: with the system's delimiters, ending in one.
+    static QString ShownFolder(const QString& path)
+    {
+        const QString shown = QDir::toNativeSeparators(path);
+        return shown.endsWith(QDir::separator()) ? shown : shown + QDir::separator();
+    }
 
     static QStringList Items(const QComboBox* box)
     {

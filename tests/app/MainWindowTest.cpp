@@ -335,8 +335,8 @@ TEST_F(MainWindow, HistoriesKeepEightEntries)
         QTest::mouseClick(form->btnBmpDir, Qt::LeftButton);
     }
     EXPECT_EQ(form->edtBmpDir->count(), 8);
-    EXPECT_EQ(form->edtBmpDir->itemText(0), QStringLiteral("/folder9/"));
-    EXPECT_EQ(form->edtBmpDir->currentText(), QStringLiteral("/folder9/"));
+    EXPECT_EQ(form->edtBmpDir->itemText(0), QDir::toNativeSeparators("/folder9/"));
+    EXPECT_EQ(form->edtBmpDir->currentText(), QDir::toNativeSeparators("/folder9/"));
 }
 
 TEST_F(MainWindow, ChosenFilesBecomeTheMaskList)
@@ -508,7 +508,7 @@ TEST_F(MainWindow, FailingFileEndsTheRunWithTheGeneralErrorMessageAndSaysSo)
     // The status lines end with what happened, the line's tip with the error.
     EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("1 images converted!"));
     EXPECT_EQ(form->lblStatus->text(), QStringLiteral("Stopped by an error: the remaining images were not converted."));
-    EXPECT_TRUE(form->lblStatus->toolTip().startsWith(folder + "b.png: ")) << form->lblStatus->toolTip().toStdString();
+    EXPECT_TRUE(form->lblStatus->toolTip().startsWith(dir.file("art/b.png: "))) << form->lblStatus->toolTip().toStdString();
     EXPECT_TRUE(QFile::exists(folder + "a.bmp"));
     EXPECT_FALSE(QFile::exists(folder + "c.bmp"));
     EXPECT_EQ(DialogAnswers::lastShown().type, 1);

@@ -77,8 +77,9 @@ TEST_F(DirDialogSettingsTest, DestructionWritesTheSectionInOneSave)
 
     const TIniFile file(ini);
     EXPECT_EQ(file.ReadString("ShellDir", "History0"), QStringLiteral("/old"));
-    EXPECT_EQ(file.ReadString("ShellDir", "History1"), QStringLiteral("/a"));
-    EXPECT_EQ(file.ReadString("ShellDir", "History2"), QStringLiteral("/b"));
+    // As the box showed them.
+    EXPECT_EQ(file.ReadString("ShellDir", "History1"), QDir::toNativeSeparators("/a"));
+    EXPECT_EQ(file.ReadString("ShellDir", "History2"), QDir::toNativeSeparators("/b"));
     EXPECT_EQ(file.ReadString("ShellDir", "History17"), QString());  // the section was erased first
     EXPECT_EQ(file.ReadInteger("ShellDir", "Top", -1), 60);
     EXPECT_EQ(file.ReadInteger("ShellDir", "Left", -1), 40);

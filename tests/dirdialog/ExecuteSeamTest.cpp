@@ -45,8 +45,8 @@ TEST(ShellDirDialogSeam, RecordsTheCallAndAnswersWithAFolderOrCancel)
     const auto* box = dialog.findChild<QComboBox*>("cbxSelectedDir");
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->count(), 2);
-    EXPECT_EQ(box->itemText(0), QStringLiteral("/srv/pictures"));
-    EXPECT_EQ(box->itemText(1), QStringLiteral("/srv/other"));
+    EXPECT_EQ(box->itemText(0), QDir::toNativeSeparators("/srv/pictures"));
+    EXPECT_EQ(box->itemText(1), QDir::toNativeSeparators("/srv/other"));
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(ExecuteTest, OpensAtTheFolderElseTheDefaultElseTheDocuments)
         call.homeDir = c.homeDir;
         EXPECT_FALSE(Run(dir, call, Cancel, seen)) << c.name;
         EXPECT_EQ(dir, c.dir) << c.name;
-        EXPECT_EQ(seen.box, c.expected) << c.name;
+        EXPECT_EQ(seen.box, QDir::toNativeSeparators(c.expected)) << c.name;
         EXPECT_EQ(seen.treePath, c.expected) << c.name;
         EXPECT_EQ(seen.root, rfMyComputer) << c.name;
         EXPECT_TRUE(seen.okEnabled) << c.name;
@@ -169,7 +169,7 @@ TEST_F(ExecuteTest, NetworkPathWithoutANetworkShareShowsTheErrorThenTheDefault)
     QString dir = QStringLiteral("//server/share/sub");
     EXPECT_FALSE(dialog().Execute("T", true, true, false, work, dir));
     EXPECT_EQ(error, QStringLiteral("Browsing the network is not supported on this system!"));
-    EXPECT_EQ(seen.box, work);
+    EXPECT_EQ(seen.box, QDir::toNativeSeparators(work));
     EXPECT_EQ(seen.root, rfMyComputer);
 }
 
@@ -189,7 +189,7 @@ TEST_F(ExecuteTest, OkReturnsTheFolderWithADelimiterAndRemembersItOnce)
     EXPECT_EQ(dir, QDir::toNativeSeparators(upper + "/"));
     EXPECT_TRUE(second.dropDown);
     ASSERT_EQ(box()->count(), 1);
-    EXPECT_EQ(box()->itemText(0), data);
+    EXPECT_EQ(box()->itemText(0), QDir::toNativeSeparators(data));
 }
 
 TEST_F(ExecuteTest, CancelEscapeAndClosingLeaveTheFolderAsItWas)
@@ -512,7 +512,10 @@ TEST_F(ExecuteTest, TheBoxFollowsClicksAfterADelete)
             d.reject();
         });
         EXPECT_FALSE(QFileInfo::exists(b + "/x2"));
-        const QStringList expected{b + "/x2", "Delete \"" + b + "/x2\"", b, a + " OK", b + " OK"};
+        // The box shows the system's delimiters.
+        const auto shown = [](const QString& path) { return QDir::toNativeSeparators(path); };
+        const QStringList expected{shown(b + "/x2"), "Delete \"" + b + "/x2\"", shown(b), shown(a) + " OK",
+                                   shown(b) + " OK"};
         EXPECT_EQ(seen.join('\n').toStdString(), expected.join('\n').toStdString());
     }
 }
