@@ -2,6 +2,7 @@
 
 #include "gui/HandlerBoundary.h"
 #include "platform/BuildInfo.h"
+#include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
 
 namespace vexelto {
@@ -26,10 +27,13 @@ bool VexeltoApplication::notify(QObject* receiver, QEvent* event)
 
 std::vector<std::string> PathArguments(int argc, char** argv)
 {
+    // On Windows argv lost what its ANSI code page lacks: a folder named
+    // in any other script would not open.
+    const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-' && StatPath(argv[i]).exists())
-            paths.emplace_back(argv[i]);
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].empty() && arguments[i][0] != '-' && StatPath(arguments[i]).exists())
+            paths.push_back(arguments[i]);
     return paths;
 }
 

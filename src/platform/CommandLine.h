@@ -9,6 +9,8 @@ namespace vexelto {
 // on Linux argv as given; on Windows the command line as the system keeps it,
 // in UTF-16 (never through the ANSI code page), as WTF-8, so that every name
 // the user typed survives.
+// After Qt's application object took its own options out of argv, only the
+// arguments left there.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 } // namespace vexelto
