@@ -4,6 +4,7 @@
 #include "app/VexeltoApplication.h"
 
 #include "localization/SystemErrorText.h"
+#include "support/VisibleText.h"
 
 #include "common/AsNobody.h"
 
