@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 namespace vexelto {
 namespace {
 
@@ -11,7 +13,7 @@ TEST(ShownPaths, TheTextShownStillNamesItsBytes)
 {
     ShownPaths paths;
     const QString shown = paths.show("/pics/Bilder\xE4/");
-    EXPECT_EQ(shown, QStringLiteral("/pics/Bilder\uFFFD/"));
+    EXPECT_EQ(shown, QDir::toNativeSeparators(QStringLiteral("/pics/Bilder\uFFFD/"))); // "\" on Windows
     EXPECT_EQ(paths.pathOf(shown), "/pics/Bilder\xE4/");
     EXPECT_EQ(paths.pathOf(QStringLiteral("/pics/Bilder\uFFFD/x")), "/pics/Bilder\xEF\xBF\xBD/x");
     EXPECT_EQ(paths.pathOf(QStringLiteral("/typed/Grüße")), "/typed/Grüße");
