@@ -125,7 +125,7 @@ TEST_F(MainWindow, TheFileListIsMadeOffTheWindowThreadAndStopOrCloseDoNotWaitFor
     ASSERT_TRUE(WaitUntil([&] { return gate.arrived() == 1; }));
     EXPECT_TRUE(form->isRunning());
     EXPECT_EQ(form->lblStatusHeader->text(), QStringLiteral("Looking for images:"));
-    EXPECT_EQ(form->lblStatus->toolTip(), folder);
+    EXPECT_EQ(form->lblStatus->toolTip(), QDir::fromNativeSeparators(folder)); // as messages name paths
     EXPECT_EQ(form->bbConvert->text(), QStringLiteral("Stop"));
     EXPECT_TRUE(form->bbConvert->isEnabled());
     EXPECT_FALSE(form->gbSettings->isEnabled());
@@ -215,8 +215,13 @@ TEST_F(MainWindow, AQuickRunKeepsTheWindowResponsive)
 // is stopping, and the bar shows the files written.
 TEST_F(MainWindow, StopComesAtOnceAndTheBarShowsTheFilesWritten)
 {
+#ifdef _WIN32
+    const int files = 2000; // under wine each file's system calls take milliseconds
+#else
+    const int files = 20000;
+#endif
     QStringList names;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < files; ++i)
         names << QStringLiteral("t%1.png").arg(i, 5, 10, QLatin1Char('0'));
     const QString folder = WritePngs("tiny", names, {1, 1});
     const ScopedFileFault slowCommits(
