@@ -29,16 +29,6 @@ fi
 # Tests left out under wine until they are mended, each group with its reason; they
 # all run on Linux with ./test.
 excluded=(
-  # The window under load: under wine these take minutes where Linux takes seconds, or
-  # wait past their limits (the run never starts within 60 s; a preview never within
-  # 10 s); not yet understood.
-  'MainWindow\.StopComesAtOnceAndTheBarShowsTheFilesWritten'
-  'MainWindow\.TheFileListIsMadeOffTheWindowThreadAndStopOrCloseDoNotWaitForIt'
-  'MainWindow\.APictureOfAnySizeIsPreviewedAveragedDown'
-  'MainWindow\.APictureThatCannotBeShownSaysWhyInThePreviewsPlace'
-  # Passes, but the process often ends in a page fault in a Qt worker thread after the
-  # test (under wine; not yet understood).
-  'GermanFileViews\.TheFolderDialogsFileList'
   # Written with Linux paths and links ("/a/b", "/srv/public", symbolic links, "\\" as a
   # byte of a name).
   'ExactText\.EveryPairOfBytesComesBackUnchanged'

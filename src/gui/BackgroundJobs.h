@@ -25,7 +25,8 @@ public:
     BackgroundJobs(const BackgroundJobs&) = delete;
     BackgroundJobs& operator=(const BackgroundJobs&) = delete;
 
-    // Runs work(stop) on a new thread, then done(result) on the receiver's
+    // Runs work(stop) on a thread of its own (one a finished job left, or a
+    // new one), then done(result) on the receiver's
     // thread through RunHandler; an exception work lets out goes to the
     // general error message instead. request_stop() on the returned source
     // asks the work to end early and drops its result. Throws
@@ -34,7 +35,7 @@ public:
     std::stop_source start(const char* name, std::function<Result(std::stop_token)> work,
                            std::function<void(Result&)> done);
 
-    // Threads of jobs (of any receiver) that have not ended yet.
+    // Jobs (of any receiver) that have not ended yet.
     static int running();
 
     // The program's last step, status being what it returns: a job still
