@@ -15,11 +15,14 @@ namespace {
 
 std::atomic<int> g_running{0};
 
-// Job threads are kept, parked, once their job is done, and never end while
-// the program runs: with MinGW a thread that ends may free its thread-local
-// storage before the destructors of what Qt keeps there run (the regular-
-// expression stack a file-type look-up leaves), which crashes. A job that
-// finds no parked thread gets a new one, so a hung job holds up no other.
+#ifdef _WIN32
+// On Windows job threads are kept, parked, once their job is done, and never
+// end while the program runs: with MinGW a thread that ends may free its
+// thread-local storage before the destructors of what Qt keeps there run (the
+// regular-expression stack a file-type look-up leaves), which crashes. A job
+// that finds no parked thread gets a new one, so a hung job holds up no other.
+// Linux keeps one new thread per job, which starts with the credentials of the
+// thread that asked for it.
 class JobThreads {
 public:
     // Never destroyed: parked threads wait on it until the process ends.
@@ -68,6 +71,7 @@ private:
     std::deque<std::function<void()>> m_queue;
     std::size_t m_parked = 0;
 };
+#endif
 
 BackgroundJobs::Hook& TestHook()
 {
@@ -128,7 +132,15 @@ void BackgroundJobs::runThread(std::function<void()> body)
 {
     ++g_running;
     try {
+#ifdef _WIN32
         JobThreads::instance().run(std::move(body));
+#else
+        std::thread([body = std::move(body)]() mutable {
+            body();
+            body = nullptr; // what it holds goes before the job counts as ended
+            --g_running;
+        }).detach();
+#endif
     } catch (...) {
         --g_running;
         throw;

@@ -25,8 +25,8 @@ public:
     BackgroundJobs(const BackgroundJobs&) = delete;
     BackgroundJobs& operator=(const BackgroundJobs&) = delete;
 
-    // Runs work(stop) on a thread of its own (one a finished job left, or a
-    // new one), then done(result) on the receiver's
+    // Runs work(stop) on a thread of its own (on Windows one a finished job
+    // left, else a new one), then done(result) on the receiver's
     // thread through RunHandler; an exception work lets out goes to the
     // general error message instead. request_stop() on the returned source
     // asks the work to end early and drops its result. Throws
