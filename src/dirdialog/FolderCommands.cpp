@@ -41,14 +41,15 @@ QStringList UserFolders()
     return folders;
 }
 
+// A path in a message as its box shows it: with the system's delimiters.
 QString Shown(const QString& path)
 {
-    return ShowControlCharacters(path);
+    return ShowControlCharacters(QDir::toNativeSeparators(path));
 }
 
 QString Shown(const std::string& path)
 {
-    return ShowControlCharacters(DisplayPath(path));
+    return Shown(DisplayPath(path));
 }
 
 // "file: reason"; EXDEV stands for the reason given, ESTALE for a folder

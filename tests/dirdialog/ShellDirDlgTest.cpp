@@ -512,10 +512,10 @@ TEST_F(ExecuteTest, TheBoxFollowsClicksAfterADelete)
             d.reject();
         });
         EXPECT_FALSE(QFileInfo::exists(b + "/x2"));
-        // The box shows the system's delimiters.
+        // The box and the message show the system's delimiters.
         const auto shown = [](const QString& path) { return QDir::toNativeSeparators(path); };
-        const QStringList expected{shown(b + "/x2"), "Delete \"" + b + "/x2\"", shown(b), shown(a) + " OK",
-                                   shown(b) + " OK"};
+        const QStringList expected{shown(b + "/x2"), "Delete \"" + shown(b + "/x2") + "\"", shown(b),
+                                   shown(a) + " OK", shown(b) + " OK"};
         EXPECT_EQ(seen.join('\n').toStdString(), expected.join('\n').toStdString());
     }
 }
