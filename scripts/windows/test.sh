@@ -5,7 +5,6 @@
 # wineserver for the whole suite, stopped at the end.
 #
 # Usage: scripts/windows/test.sh [CTEST ARGUMENT...]    e.g. -R Console  or  -L cli
-# VEXELTO_WINDOWS_ALL_TESTS=1 runs the tests left out below too.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$repo"
@@ -26,24 +25,8 @@ if [ -z "${VEXELTO_CONFORMANCE_DIR:-}" ] && [ -d ../shared/testdata/png-conforma
   export VEXELTO_CONFORMANCE_DIR="Z:$(cd ../shared/testdata/png-conformance && pwd)"
 fi
 
-# Tests left out under wine until they are mended, each group with its reason; they
-# all run on Linux with ./test.
-excluded=(
-  # Written with Linux paths and links ("/a/b", "/srv/public", symbolic links, "\\" as a
-  # byte of a name).
-  'ExactText\.EveryPairOfBytesComesBackUnchanged'
-  'IniFile\.WritesThroughASymbolicLink'
-  'PathUtilsTest\.FolderExistsFollowsLinksAndRejectsFiles'
-  'PathUtilsTest\.IsSameOrBelowComparesWholeFolderNames'
-  'SystemPlaceholdersTest\.EnvironmentVariablesThatAreSet'
-  'SystemPlaceholdersTest\.FoldersOfThisSystem'
-  'SystemPlaceholdersTest\.ProgramFilesFolderByKind'
-)
-excluded_regex="$(IFS='|'; echo "${excluded[*]}")"
-[ -n "${VEXELTO_WINDOWS_ALL_TESTS:-}" ] && excluded_regex='^$' # every test, left-out ones too
-
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" -E "$excluded_regex" "$@"
+ctest --output-on-failure -j"$(nproc)" "$@"
 
 # The zip and the installer, in a wine prefix of their own, when build.sh made them
 # (only once vexelto.exe links) and the whole suite was asked for.

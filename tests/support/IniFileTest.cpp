@@ -378,6 +378,9 @@ TEST(IniFile, DamagedFileReadsAndKeepsItsLinesOnTheNextSave)
 
 TEST(IniFile, WritesThroughASymbolicLink)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "QFile::link makes a shortcut on Windows; a symbolic link there takes a privilege";
+#endif
     TempDir dir;
     const QString target = dir.write("real.ini", "[S]\nk=1\n");
     const QString link = dir.file("link.ini");

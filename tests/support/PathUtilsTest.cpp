@@ -47,11 +47,15 @@ TEST(PathUtilsTest, AppendPathDelimiter)
 
 TEST(PathUtilsTest, IsSameOrBelowComparesWholeFolderNames)
 {
-    EXPECT_TRUE(IsSameOrBelow("/a/b", "/a/b"));
-    EXPECT_TRUE(IsSameOrBelow("/a/b/c", "/a/b"));
-    EXPECT_TRUE(IsSameOrBelow("/a/b", "/"));
-    EXPECT_FALSE(IsSameOrBelow("/a/bc", "/a/b"));
-    EXPECT_FALSE(IsSameOrBelow("/a", "/a/b"));
+    // Paths with the system's delimiters.
+    const auto is = [](const char* path, const char* folder) {
+        return IsSameOrBelow(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder));
+    };
+    EXPECT_TRUE(is("/a/b", "/a/b"));
+    EXPECT_TRUE(is("/a/b/c", "/a/b"));
+    EXPECT_TRUE(is("/a/b", "/"));
+    EXPECT_FALSE(is("/a/bc", "/a/b"));
+    EXPECT_FALSE(is("/a", "/a/b"));
 }
 
 TEST(PathUtilsTest, RemoveExtensionStopsAtTheDelimiterOnly)
@@ -186,12 +190,13 @@ TEST(PathUtilsTest, FolderExistsFollowsLinksAndRejectsFiles)
     TempDir dir;
     const QString folder = dir.mkdir("folder");
     const QString file = dir.write("file.txt", "x");
-    const QString link = dir.file("link");
-    ASSERT_TRUE(QFile::link(folder, link));
-
     EXPECT_TRUE(FolderExists(folder));
     EXPECT_TRUE(FolderExists(folder + "/"));
+#ifndef _WIN32 // QFile::link makes a shortcut on Windows, which is a file
+    const QString link = dir.file("link");
+    ASSERT_TRUE(QFile::link(folder, link));
     EXPECT_TRUE(FolderExists(link));
+#endif
     EXPECT_FALSE(FolderExists(file));
     EXPECT_FALSE(FolderExists(dir.file("missing")));
     EXPECT_FALSE(FolderExists(""));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QMap>
 #include <QStringList>
 
@@ -135,6 +137,9 @@ protected:
 
 TEST_F(SystemPlaceholdersTest, FoldersOfThisSystem)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux's stand-ins for the shell's folders; Windows' own are tested with ProgramLocations";
+#endif
     const QString h = home.path();
     struct Case {
         QString text;
@@ -162,35 +167,42 @@ TEST_F(SystemPlaceholdersTest, FoldersOfThisSystem)
 
 TEST_F(SystemPlaceholdersTest, EnvironmentVariablesThatAreSet)
 {
-    ScopedEnv pub("PUBLIC", "/srv/public/");
-    ScopedEnv allUsers("ALLUSERSPROFILE", "/srv/all");
-    ScopedEnv programs("ProgramW6432", "/srv/programs");
-    EXPECT_EQ(ExpandPlaceholders("%PUBLIC%/x"), QString("/srv/public/x"));
-    EXPECT_EQ(ExpandPlaceholders("%programdata%"), QString("/srv/all"));
+    // Paths with the system's delimiters.
+    const auto native = [](const char* path) { return QDir::toNativeSeparators(path); };
+    ScopedEnv pub("PUBLIC", native("/srv/public/").toLocal8Bit());
+    ScopedEnv allUsers("ALLUSERSPROFILE", native("/srv/all").toLocal8Bit());
+    ScopedEnv programs("ProgramW6432", native("/srv/programs").toLocal8Bit());
+    EXPECT_EQ(ExpandPlaceholders(native("%PUBLIC%/x")), native("/srv/public/x"));
+    EXPECT_EQ(ExpandPlaceholders("%programdata%"), native("/srv/all"));
     // "%progfiles%" is the shell's folder, "%programfiles%" the variable's.
-    EXPECT_EQ(ExpandPlaceholders("%progfiles%|%programfiles%"), QString("/opt|/srv/programs"));
+    EXPECT_EQ(ExpandPlaceholders("%progfiles%|%programfiles%"), ProgramFilesFolder(0) + native("|/srv/programs"));
 }
 
 TEST_F(SystemPlaceholdersTest, ProgramFilesFolderByKind)
 {
+#ifndef _WIN32 // Linux's stand-ins for the shell's folders
     EXPECT_EQ(ProgramFilesFolder(0), QString("/opt"));
     EXPECT_EQ(ProgramFilesFolder(1), QString("/usr/share"));
+#endif
+    // Unset or empty, a variable gives the shell's folder of its kind.
+    const QString programs = ProgramFilesFolder(0);
+    const QString common = ProgramFilesFolder(1);
     const struct {
         int kind;
         const char* variable;
-        const char* fallback;
+        QString fallback;
     } variables[] = {
-        {2, "ProgramFiles(x86)", "/opt"},
-        {3, "CommonProgramFiles(x86)", "/usr/share"},
-        {4, "ProgramW6432", "/opt"},
-        {5, "CommonProgramW6432", "/usr/share"},
+        {2, "ProgramFiles(x86)", programs},
+        {3, "CommonProgramFiles(x86)", common},
+        {4, "ProgramW6432", programs},
+        {5, "CommonProgramW6432", common},
     };
     for (const auto& v : variables) {
         SCOPED_TRACE(v.variable);
-        EXPECT_EQ(ProgramFilesFolder(v.kind), QString(v.fallback));
+        EXPECT_EQ(ProgramFilesFolder(v.kind), v.fallback);
         {
             ScopedEnv empty(v.variable, "");
-            EXPECT_EQ(ProgramFilesFolder(v.kind), QString(v.fallback));
+            EXPECT_EQ(ProgramFilesFolder(v.kind), v.fallback);
         }
         ScopedEnv set(v.variable, "/srv/x");
         EXPECT_EQ(ProgramFilesFolder(v.kind), QString("/srv/x"));
