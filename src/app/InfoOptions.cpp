@@ -2,6 +2,7 @@
 
 #include "platform/BuildInfo.h"
 #include "platform/ProgramLocations.h"
+#include "platform/Terminal.h"
 #include "support/VersionInfo.h"
 
 namespace vexelto {
@@ -58,10 +59,14 @@ bool HandleInfoOption(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    QTextStream out(stdout);
-    const bool handled = HandleInfoOption(arguments, out);
+    QString text;
+    QTextStream out(&text);
+    if (!HandleInfoOption(arguments, out))
+        return false;
     out.flush();
-    return handled;
+    UseStartingConsole();
+    WriteOut(stdout, text.toStdString());
+    return true;
 }
 
 } // namespace vexelto

@@ -17,6 +17,12 @@ int TerminalWidth(std::FILE* stream);
 // they are (no line-end translation), on every system.
 void WriteOut(std::FILE* stream, std::string_view bytes);
 
+// A window program started from a console without its output redirected
+// writes to that console: on Windows such a program has no console of its
+// own and its output would go nowhere. Nothing on Linux, where it has the
+// terminal it was started from.
+void UseStartingConsole();
+
 // What takes the cursor back to the start of the terminal's line and blanks
 // the line, so that a progress line can be drawn again in place.
 std::string LineEraser(std::FILE* stream);

@@ -18,6 +18,8 @@ extern "C" void HandleInterrupt(int)
 struct sigaction g_oldInt, g_oldTerm;
 } // namespace
 
+void UseStartingConsole() {}
+
 bool IsTerminal(std::FILE* stream)
 {
     return ::isatty(::fileno(stream)) == 1;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 namespace vexelto {
 
@@ -75,6 +76,19 @@ BOOL WINAPI HandleConsoleEvent(DWORD event)
 }
 
 } // namespace
+
+void UseStartingConsole()
+{
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out && out != INVALID_HANDLE_VALUE)
+        return; // a console of its own, or output redirected
+    // Started from the desktop there is none, and nothing to write to.
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    // The C streams follow; one that cannot stays silent, as it was.
+    (void)std::freopen("CONOUT$", "w", stdout);
+    (void)std::freopen("CONOUT$", "w", stderr);
+}
 
 bool IsTerminal(std::FILE* stream)
 {
