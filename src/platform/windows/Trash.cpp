@@ -4,12 +4,12 @@
 #include "platform/SystemErrors.h"
 #include "platform/windows/WindowsFiles.h"
 
-#include <memory>
 #include <optional>
 
 #include <objbase.h>
 #include <shellapi.h>
 #include <shobjidl.h>
+#include <wrl/client.h>
 
 namespace vexelto {
 
@@ -100,13 +100,6 @@ private:
     HRESULT m_result;
 };
 
-template <typename Interface>
-struct Released {
-    void operator()(Interface* object) const { object->Release(); }
-};
-template <typename Interface>
-using ComPointer = std::unique_ptr<Interface, Released<Interface>>;
-
 // The same delete through the shell's file operation object, as Windows
 // Vista and later do it. Nothing where the system has no such object or
 // only a stand-in for it (wine 8): nothing has been done then, and the
@@ -117,21 +110,17 @@ std::optional<TrashMove> ShellItemDelete(const std::string& path)
     // A thread of the other kind keeps it; the object works in either.
     if (FAILED(com.result()) && com.result() != RPC_E_CHANGED_MODE)
         return TrashMove::With(TrashMove::Outcome::Failed, path, ErrnoOfOperationResult(com.result()));
-    IFileOperation* created = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&created))))
+    Microsoft::WRL::ComPtr<IFileOperation> operation;
+    if (FAILED(CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&operation))))
         return std::nullopt;
-    const ComPointer<IFileOperation> operation(created);
+    Microsoft::WRL::ComPtr<IShellItem> item;
     HRESULT result = operation->SetOperationFlags(FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NO_CONNECTED_ELEMENTS);
     if (SUCCEEDED(result) && GetActiveWindow())
         result = operation->SetOwnerWindow(GetActiveWindow());
-    IShellItem* found = nullptr;
     if (SUCCEEDED(result))
-        result = SHCreateItemFromParsingName(Wide(path).c_str(), nullptr, IID_PPV_ARGS(&found));
-    const ComPointer<IShellItem> item(found);
+        result = SHCreateItemFromParsingName(Wide(path).c_str(), nullptr, IID_PPV_ARGS(&item));
     if (SUCCEEDED(result))
-        result = operation->DeleteItem(item.get(), nullptr);
-    if (result == E_NOTIMPL)
-        return std::nullopt;
+        result = operation->DeleteItem(item.Get(), nullptr);
     if (SUCCEEDED(result))
         result = operation->PerformOperations();
     if (result == E_NOTIMPL)
