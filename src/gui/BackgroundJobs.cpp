@@ -1,12 +1,12 @@
 #include "gui/BackgroundJobs.h"
 
+#include "gui/JobThread.h"
+
 #include <QMetaObject>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <thread>
 
 namespace vexelto {
@@ -15,63 +15,6 @@ namespace {
 
 std::atomic<int> g_running{0};
 
-#ifdef _WIN32
-// On Windows job threads are kept, parked, once their job is done, and never
-// end while the program runs: with MinGW a thread that ends may free its
-// thread-local storage before the destructors of what Qt keeps there run (the
-// regular-expression stack a file-type look-up leaves), which crashes. A job
-// that finds no parked thread gets a new one, so a hung job holds up no other.
-// Linux keeps one new thread per job, which starts with the credentials of the
-// thread that asked for it.
-class JobThreads {
-public:
-    // Never destroyed: parked threads wait on it until the process ends.
-    static JobThreads& instance()
-    {
-        static JobThreads* threads = new JobThreads;
-        return *threads;
-    }
-
-    void run(std::function<void()> body)
-    {
-        std::unique_lock lock(m_mutex);
-        m_queue.push_back(std::move(body));
-        if (m_parked >= m_queue.size()) {
-            m_wake.notify_one();
-            return;
-        }
-        try {
-            std::thread([this] { serve(); }).detach();
-        } catch (...) {
-            m_queue.pop_back();
-            throw;
-        }
-    }
-
-private:
-    void serve()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            ++m_parked;
-            m_wake.wait(lock, [this] { return !m_queue.empty(); });
-            --m_parked;
-            std::function<void()> body = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
-            body();
-            body = nullptr; // what it holds goes before the job counts as ended
-            lock.lock();
-            --g_running; // once ended, this thread is parked before another job comes
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_queue;
-    std::size_t m_parked = 0;
-};
-#endif
 
 BackgroundJobs::Hook& TestHook()
 {
@@ -132,15 +75,7 @@ void BackgroundJobs::runThread(std::function<void()> body)
 {
     ++g_running;
     try {
-#ifdef _WIN32
-        JobThreads::instance().run(std::move(body));
-#else
-        std::thread([body = std::move(body)]() mutable {
-            body();
-            body = nullptr; // what it holds goes before the job counts as ended
-            --g_running;
-        }).detach();
-#endif
+        RunOnJobThread(std::move(body), [] { --g_running; });
     } catch (...) {
         --g_running;
         throw;
