@@ -196,7 +196,12 @@ protected:
 // the info button answers meanwhile.
 TEST_F(MainWindow, AQuickRunKeepsTheWindowResponsive)
 {
-    const QString folder = WritePngs("many", Numbered("p", 3000), {2, 2});
+#ifdef _WIN32
+    const int files = 500; // under wine each file's system calls take milliseconds
+#else
+    const int files = 3000;
+#endif
+    const QString folder = WritePngs("many", Numbered("p", files), {2, 2});
     auto form = Open();
     PaintCounter paints(form->pbProgress);
     QElapsedTimer clock;
@@ -206,7 +211,7 @@ TEST_F(MainWindow, AQuickRunKeepsTheWindowResponsive)
     QTest::mouseClick(form->btnInfo, Qt::LeftButton);
     EXPECT_EQ(DialogAnswers::lastShown().type, mtInformation);
     EXPECT_TRUE(DialogAnswers::lastShown().text.contains(form->ProgVersName));
-    EXPECT_EQ(WaitForRun(*form).written, 3000);
+    EXPECT_EQ(WaitForRun(*form).written, files);
     EXPECT_LE(paints.count, clock.elapsed() / 50 + 10) << clock.elapsed() << " ms";
 }
 
